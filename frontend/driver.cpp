@@ -1,0 +1,89 @@
+#include "frontend/driver.h"
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "frontend/reports.h"
+#include "model/graph.h"
+
+namespace meshprobe {
+
+using namespace NR2003;
+
+namespace {
+
+constexpr const char* kUsage = "meshprobe Usage:\n"
+                               "\tfilename.3do\tInspect an NR2003 3DO File.\n"
+                               "\tfilename.ptf\tInspect an NR2003 PTF File.\n"
+                               "meshprob filename [report_file_name]\n"
+                               "See readme.txt for detailed instructions.\n";
+
+// The same name, or two names of one existing file (another spelling, a
+// link): writing the report would replace the file being inspected.
+bool sameFile(const std::string& inspected, const std::string& report)
+{
+    if (inspected == report)
+        return true;
+    std::error_code error;
+    return std::filesystem::equivalent(inspected, report, error) && !error;
+}
+
+std::string inspect(const std::string& path)
+{
+    SceneGraph graph(path);
+    if (graph.root->typeCode() == Code::Track)
+        return reportTrackFile(graph);
+    bool problemFound = false;
+    std::string text = reportObjectFile(graph, false, false, problemFound);
+    return problemFound ? text : "No problems found.\n";
+}
+
+bool writeReport(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file)
+        return false;
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    return !file.fail();
+}
+
+} // namespace
+
+int runMeshprobe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() <= 1) {
+        out << kUsage;
+        return 0;
+    }
+    const std::string& inspected = args[1];
+    if (args.size() > 2 && sameFile(inspected, args[2])) {
+        out << "Error:  Report file name cannot be the same as the name of the file being inspected.\n";
+        return 0;
+    }
+
+    std::string text;
+    try {
+        text = inspect(inspected);
+    } catch (const FormatError& error) {
+        out << error.what() << '\n';
+        return -1;
+    } catch (const std::bad_alloc&) {
+        out << "Not enough memory to load the file.\n";
+        return -1;
+    } catch (const std::exception& error) {
+        out << error.what() << '\n';
+        return -1;
+    }
+
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (args.size() > 2 && !writeReport(args[2], text)) {
+        err << "Error:  Could not write report file " << args[2] << ".\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace meshprobe

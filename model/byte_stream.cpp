@@ -1,0 +1,99 @@
+#include "model/byte_stream.h"
+
+#include <algorithm>
+
+namespace NR2003 {
+
+void throwUnexpectedEnd()
+{
+    throw FormatError("Unexpected end of file.");
+}
+
+ByteReader::ByteReader(std::span<const std::uint8_t> bytes)
+    : window_(bytes.data())
+    , cur_(bytes.data())
+    , end_(bytes.data() + bytes.size())
+    , size_(bytes.size())
+{
+}
+
+ByteReader::ByteReader(ByteSource& source, std::uint64_t size, std::size_t blockSize)
+    : size_(size)
+    , source_(&source)
+{
+    // Every number fits in one block.
+    blockSize = std::max<std::size_t>(blockSize, 8);
+    buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, blockSize)));
+    window_ = cur_ = end_ = buffer_.data();
+}
+
+void ByteReader::refill(std::size_t n)
+{
+    if (n > remaining())
+        throwUnexpectedEnd();
+    // Only a streamed reader gets here with bytes left: move the unread tail to
+    // the front of the buffer and top it up.
+    const auto kept = static_cast<std::size_t>(end_ - cur_);
+    const std::uint64_t consumed = offset();
+    std::memmove(buffer_.data(), cur_, kept);
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), kept + remaining()));
+    std::size_t have = kept;
+    while (have < wanted) {
+        const std::size_t got = source_->readSome(buffer_.data() + have, wanted - have);
+        if (got == 0)
+            break;
+        have += got;
+    }
+    window_ = cur_ = buffer_.data();
+    end_ = buffer_.data() + have;
+    windowOffset_ = consumed;
+    if (have < n) {
+        // The file ended before the size it had when it was opened.
+        size_ = consumed + have;
+        throwUnexpectedEnd();
+    }
+}
+
+void ByteReader::read(std::span<std::uint8_t> into)
+{
+    fieldStart_ = offset();
+    if (into.size() > remaining())
+        throwUnexpectedEnd();
+    std::size_t done = 0;
+    while (done < into.size()) {
+        if (cur_ == end_)
+            refill(1);
+        const std::size_t part = std::min(into.size() - done, static_cast<std::size_t>(end_ - cur_));
+        std::memcpy(into.data() + done, cur_, part);
+        cur_ += part;
+        done += part;
+    }
+}
+
+std::string ByteReader::text(std::uint32_t length)
+{
+    if (length > remaining()) {
+        fieldStart_ = offset();
+        throwUnexpectedEnd();
+    }
+    std::string value(length, '\0');
+    read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(value.data()), value.size()));
+    value.resize(std::min<std::size_t>(value.find('\0'), value.size()));
+    return value;
+}
+
+void ByteReader::skip(std::uint64_t length)
+{
+    fieldStart_ = offset();
+    if (length > remaining())
+        throwUnexpectedEnd();
+    while (length > 0) {
+        if (cur_ == end_)
+            refill(1);
+        const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(length, static_cast<std::uint64_t>(end_ - cur_)));
+        cur_ += part;
+        length -= part;
+    }
+}
+
+} // namespace NR2003

@@ -1,0 +1,198 @@
+// The little-endian byte reader and writer under every scene-graph body, and
+// the one error type that every failed check raises.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+// Arrays of numbers are copied between the file and memory as they are.
+static_assert(std::endian::native == std::endian::little, "scene-graph files are little-endian");
+
+namespace NR2003 {
+
+// A scene-graph file broke a rule of its format. The message is a fixed
+// sentence and nothing else.
+class FormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The single place where a failed format check turns into an error.
+inline void check(bool ok, const char* message)
+{
+    if (!ok)
+        throw FormatError(message);
+}
+
+[[noreturn]] void throwUnexpectedEnd();
+
+// Supplies the bytes of a file in blocks.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Copies up to `size` bytes into `into`; returns how many, 0 only at the
+    // end of the input or on a read error.
+    virtual std::size_t readSome(std::uint8_t* into, std::size_t size) = 0;
+};
+
+// A bounds-checked reader of little-endian fields, over bytes held in memory
+// or streamed from a source in large blocks. A read that needs more bytes than
+// are left throws "Unexpected end of file." and consumes nothing.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> bytes);
+    // Large enough that a file costs few reads, small enough that a streamed
+    // load holds little more than what it keeps.
+    static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
+
+    // Streams `size` bytes from `source`, one block at a time.
+    ByteReader(ByteSource& source, std::uint64_t size, std::size_t blockSize = defaultBlockSize);
+
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
+
+    std::uint8_t u8()
+    {
+        const std::uint8_t* p = take(1);
+        return p[0];
+    }
+
+    std::uint32_t u32()
+    {
+        const std::uint8_t* p = take(4);
+        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
+            | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    }
+
+    std::uint64_t u64()
+    {
+        const std::uint8_t* p = take(8);
+        std::uint64_t value = 0;
+        for (int i = 7; i >= 0; --i)
+            value = value << 8 | p[i];
+        return value;
+    }
+
+    float f32() { return std::bit_cast<float>(u32()); }
+    double f64() { return std::bit_cast<double>(u64()); }
+
+    // A fixed-size block kept verbatim.
+    template <std::size_t N>
+    std::array<std::uint8_t, N> block()
+    {
+        std::array<std::uint8_t, N> out;
+        read(out);
+        return out;
+    }
+
+    // Fills `into` with the next `into.size()` bytes.
+    void read(std::span<std::uint8_t> into);
+
+    // Fills `into` with little-endian 4-byte or 8-byte values.
+    template <class T>
+        requires(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8))
+    void readArray(std::span<T> into)
+    {
+        read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into.data()), into.size_bytes()));
+    }
+
+    // A name block of `length` bytes: the text before its first zero byte, or
+    // the whole block when it holds none. Nothing past the block is read.
+    std::string text(std::uint32_t length);
+
+    void skip(std::uint64_t length);
+
+    std::uint64_t size() const { return size_; }
+    std::uint64_t offset() const { return windowOffset_ + static_cast<std::uint64_t>(cur_ - window_); }
+    std::uint64_t remaining() const { return size_ - offset(); }
+    // Where the field read last began: the place a failed check points at.
+    std::uint64_t fieldStart() const { return fieldStart_; }
+
+private:
+    const std::uint8_t* take(std::size_t n)
+    {
+        fieldStart_ = offset();
+        if (static_cast<std::size_t>(end_ - cur_) < n)
+            refill(n);
+        const std::uint8_t* p = cur_;
+        cur_ += n;
+        return p;
+    }
+
+    // Makes at least `n` bytes available at cur_; n is the width of a number.
+    void refill(std::size_t n);
+
+    const std::uint8_t* window_ = nullptr;
+    const std::uint8_t* cur_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    std::uint64_t windowOffset_ = 0;
+    std::uint64_t size_ = 0;
+    std::uint64_t fieldStart_ = 0;
+    ByteSource* source_ = nullptr;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// Appends little-endian fields to a byte string.
+class ByteWriter {
+public:
+    void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
+
+    void u32(std::uint32_t value)
+    {
+        char bytes[4];
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<char>(value >> (8 * i));
+        out_.append(bytes, 4);
+    }
+
+    void u64(std::uint64_t value)
+    {
+        char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<char>(value >> (8 * i));
+        out_.append(bytes, 8);
+    }
+
+    void f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
+    void f64(double value) { u64(std::bit_cast<std::uint64_t>(value)); }
+
+    void bytes(std::span<const std::uint8_t> data)
+    {
+        out_.append(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+
+    template <class T>
+        requires(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8))
+    void array(std::span<const T> values)
+    {
+        out_.append(reinterpret_cast<const char*>(values.data()), values.size_bytes());
+    }
+
+    void zeros(std::size_t count) { out_.append(count, '\0'); }
+
+    // A stored string in its shortest form: the length counting one zero
+    // byte, the text, the zero byte. An empty text is written as length 1.
+    void text(std::string_view value)
+    {
+        u32(static_cast<std::uint32_t>(value.size() + 1));
+        out_.append(value);
+        out_.push_back('\0');
+    }
+
+    const std::string& data() const { return out_; }
+    std::string take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+} // namespace NR2003

@@ -1,0 +1,140 @@
+// The node graph of one scene-graph file: nodes, their payloads, type codes
+// and the SceneGraph that loads and writes them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/byte_stream.h"
+
+namespace NR2003 {
+
+class ObjectData;
+struct GraphNode;
+using NodeRef = std::shared_ptr<GraphNode>;
+
+// The registry row of an object node's descriptor (0 to 28), or one of the
+// two codes of the nodes that are not objects.
+using TypeCode = std::int64_t;
+
+namespace Code {
+inline constexpr TypeCode Unknown = 0;
+inline constexpr TypeCode AnimatedTransform = 1;
+inline constexpr TypeCode Appearance = 2;
+inline constexpr TypeCode AppNode = 3;
+inline constexpr TypeCode Billboard = 4;
+inline constexpr TypeCode Empty = 5;
+inline constexpr TypeCode F_Section = 6;
+inline constexpr TypeCode Geometry = 7;
+inline constexpr TypeCode Group = 8;
+inline constexpr TypeCode LodSwitch = 9;
+inline constexpr TypeCode PlainVertexList = 10;
+inline constexpr TypeCode PointLight = 11;
+inline constexpr TypeCode Portal = 12;
+inline constexpr TypeCode RegionMorphVertexList = 13;
+inline constexpr TypeCode Segment = 14;
+inline constexpr TypeCode SelfLighting = 15;
+inline constexpr TypeCode Shape = 16;
+inline constexpr TypeCode StateSwitch = 17;
+inline constexpr TypeCode Texture = 18;
+inline constexpr TypeCode TextureCoords = 19;
+inline constexpr TypeCode Track = 20;
+inline constexpr TypeCode TrackDetail = 21;
+inline constexpr TypeCode Transform = 22;
+inline constexpr TypeCode TriList = 23;
+inline constexpr TypeCode TriStrip = 24;
+inline constexpr TypeCode TSO = 25;
+inline constexpr TypeCode TSOReference = 26;
+inline constexpr TypeCode W_Section = 27;
+inline constexpr TypeCode X_Section = 28;
+inline constexpr TypeCode Null = 30;
+inline constexpr TypeCode DescriptorNode = 31;
+} // namespace Code
+
+enum class NodeKind : std::int32_t { Null = 0, Object = 1, Descriptor = 2 };
+
+// The type record that object nodes point to.
+struct Descriptor {
+    std::string name;
+    TypeCode code = Code::Unknown;
+};
+
+struct Object {
+    // Positions in a file being written; 0 until the writer numbers them.
+    std::int32_t index = 0;
+    std::int32_t descriptorIndex = 0;
+    std::string name;
+    NodeRef descriptorNode;
+    // Empty exactly for the codes without a body (0 and 5).
+    std::shared_ptr<ObjectData> data;
+};
+
+struct GraphNode {
+    NodeKind kind = NodeKind::Null;
+    std::shared_ptr<Object> object;
+    std::shared_ptr<Descriptor> descriptor;
+
+    TypeCode typeCode() const;
+};
+
+// Entry 0 of every node table and the value of every reference with index 0.
+const NodeRef& nullNode();
+
+// Writing a scene-graph file failed: the target could not be opened or written.
+class WriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SceneGraph {
+public:
+    // An empty graph: a null root and a table holding the null node alone.
+    SceneGraph();
+    // Loads the file at `path`; only a regular file opens.
+    explicit SceneGraph(const std::string& path);
+    // Loads a file already held in memory.
+    static SceneGraph fromMemory(std::span<const std::uint8_t> bytes);
+
+    SceneGraph(SceneGraph&&) = default;
+    SceneGraph& operator=(SceneGraph&&) = default;
+
+    // Reads one node reference at the current position of the file being
+    // loaded: the null node, a node read before, or a new object read here in
+    // full. Body readers call it once for each reference they hold.
+    NodeRef readNodeRef();
+
+    // Writes one node reference and, at the first reference to an object, the
+    // whole object. `counter` is the number of table positions written so far.
+    void writeNodeRef(const NodeRef& node, std::int32_t& counter);
+
+    // The graph in the container format, numbered afresh from the root.
+    std::string serialize();
+    // Writes serialize() to `path`, creating or emptying it; throws WriteError.
+    void save(const std::string& path);
+
+    NodeRef root;
+    std::vector<NodeRef> nodes;
+
+private:
+    void load(ByteReader& in);
+    void resetNumbering();
+
+    ByteReader* in_ = nullptr;
+    ByteWriter* out_ = nullptr;
+    std::uint32_t depth_ = 0;
+    // Positions of the descriptor nodes the collection pass has put in the table.
+    std::unordered_map<const GraphNode*, std::int32_t> descriptorPositions_;
+
+    friend void collectNodeRef(const NodeRef& self, SceneGraph& graph);
+};
+
+// The writer's collection step for one reference: numbers the node when it is
+// an object not numbered yet, appends it (and its descriptor when new) to the
+// graph's table, then goes on with the references of its body.
+void collectNodeRef(const NodeRef& self, SceneGraph& graph);
+
+} // namespace NR2003

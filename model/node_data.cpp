@@ -1,0 +1,30 @@
+#include "model/node_data.h"
+
+namespace NR2003 {
+
+void ObjectData::collectNodes(SceneGraph&) const { }
+
+void ObjectData::write(SceneGraph&, ByteWriter& out, std::int32_t&) const
+{
+    out.u32(version);
+}
+
+BoundingBox::BoundingBox(ByteReader& in)
+    : ObjectData(in)
+{
+    check(in.u32() == 1, "Expected 1 before bounding box.");
+    boxHalf1 = in.block<24>();
+    boxHalf2 = in.block<24>();
+    trailingWord = in.u32();
+}
+
+void BoundingBox::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.u32(1);
+    out.bytes(boxHalf1);
+    out.bytes(boxHalf2);
+    out.u32(trailingWord);
+}
+
+} // namespace NR2003

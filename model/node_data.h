@@ -1,0 +1,50 @@
+// The bases of every object body.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/byte_stream.h"
+#include "model/graph.h"
+
+namespace NR2003 {
+
+// The body of an object node. Every body begins with its version word; each
+// type tests it against its own expected value and writes it back unchanged.
+class ObjectData {
+public:
+    virtual ~ObjectData() = default;
+
+    // The writer's numbering pass: collectNodeRef on every reference the body
+    // holds, in the order write writes them. Bodies without references keep
+    // this one, which does nothing.
+    virtual void collectNodes(SceneGraph& graph) const;
+    // Writes the body in the layout its reader reads. This one writes the version.
+    virtual void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const;
+    // Whether the body is consistent by its type's own rules.
+    virtual bool isValid() const = 0;
+
+    std::uint32_t version = 0;
+
+protected:
+    explicit ObjectData(ByteReader& in)
+        : version(in.u32())
+    {
+    }
+};
+
+// The base of the grouping and switch nodes: the version, a marker, a box kept
+// byte for byte and a trailing word that each derived type tests.
+class BoundingBox : public ObjectData {
+public:
+    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
+
+    std::array<std::uint8_t, 24> boxHalf1 {};
+    std::array<std::uint8_t, 24> boxHalf2 {};
+    std::uint32_t trailingWord = 0;
+
+protected:
+    explicit BoundingBox(ByteReader& in);
+};
+
+} // namespace NR2003

@@ -1,0 +1,192 @@
+// Loading a scene-graph file: the node references, descriptor records and
+// object headers of the container, read depth-first in one pass.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "model/graph.h"
+#include "model/node_data.h"
+#include "model/registry.h"
+
+namespace NR2003 {
+
+namespace {
+
+// Real files nest a few dozen levels at most. The limit keeps a crafted chain
+// of nested objects from exhausting the stack of the reader, the writer and
+// the destructors, which all recurse once per level.
+constexpr std::uint32_t kMaxDepth = 4096;
+
+// The descriptor name lengths the reader accepts: the lengths of the registry
+// names plus their zero byte, as a bit set over 0 to 63.
+constexpr std::uint64_t kPermittedNameLengths = 0x115FF4000;
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileSource() override { ::close(fd_); }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::size_t readSome(std::uint8_t* into, std::size_t size) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(fd_, into, size);
+            if (got >= 0)
+                return static_cast<std::size_t>(got);
+            if (errno != EINTR)
+                return 0;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Opens a regular file for reading. Directories, FIFOs and devices are
+// refused without blocking, so that no name can make a load hang.
+int openRegularFile(const std::string& path, std::uint64_t& size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
+}
+
+NodeRef makeNullNode()
+{
+    return std::make_shared<GraphNode>();
+}
+
+} // namespace
+
+const NodeRef& nullNode()
+{
+    static const NodeRef node = makeNullNode();
+    return node;
+}
+
+TypeCode GraphNode::typeCode() const
+{
+    switch (kind) {
+    case NodeKind::Null:
+        return Code::Null;
+    case NodeKind::Descriptor:
+        return Code::DescriptorNode;
+    case NodeKind::Object:
+        return object->descriptorNode->descriptor->code;
+    }
+    return Code::Unknown;
+}
+
+SceneGraph::SceneGraph()
+    : root(nullNode())
+    , nodes { nullNode() }
+{
+}
+
+SceneGraph::SceneGraph(const std::string& path)
+{
+    DescriptorRegistry::ensureFilled();
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(path, size);
+    check(fd >= 0, "Failed to open scene graph file.");
+    FileSource source(fd);
+    ByteReader in(source, size);
+    load(in);
+}
+
+SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes)
+{
+    DescriptorRegistry::ensureFilled();
+    SceneGraph graph;
+    ByteReader in(bytes);
+    graph.load(in);
+    return graph;
+}
+
+void SceneGraph::load(ByteReader& in)
+{
+    nodes.assign({ nullNode() });
+    in_ = &in;
+    try {
+        root = readNodeRef();
+    } catch (...) {
+        in_ = nullptr;
+        throw;
+    }
+    in_ = nullptr;
+}
+
+NodeRef SceneGraph::readNodeRef()
+{
+    ByteReader& in = *in_;
+    const std::uint32_t index = in.u32();
+    const std::size_t tableSize = nodes.size();
+    check(index <= tableSize, "Object index is greater than the number of ndoes read plus 1.");
+    if (index == 0)
+        return nodes[0];
+    if (index < tableSize) {
+        const NodeRef& node = nodes[index];
+        // An empty entry is reserved for an object whose body is still being
+        // read: referring to it would make the graph a cycle.
+        check(node != nullptr, "Object index references a node that is still being read.");
+        check(node->kind == NodeKind::Object, "Reference to object node references descriptor node");
+        return node;
+    }
+
+    check(depth_ < kMaxDepth, "Objects are nested too deeply.");
+    nodes.emplace_back(); // reserved for this object until its body is complete
+
+    const std::uint32_t descriptorIndex = in.u32();
+    const std::size_t withObject = nodes.size();
+    check(descriptorIndex != 0, "Descriptor index references a null descriptor or is negative.");
+    check(descriptorIndex <= withObject, "Descriptor index is greater than the number of nodes read plus 1.");
+    NodeRef descriptorNode;
+    if (descriptorIndex < withObject) {
+        descriptorNode = nodes[descriptorIndex];
+        check(descriptorNode != nullptr && descriptorNode->kind == NodeKind::Descriptor,
+            "Reference to descriptor node references object node");
+    } else {
+        const std::uint32_t length = in.u32();
+        check(length <= 32 && (kPermittedNameLengths >> length & 1) != 0, "Descriptor string length is invalid.");
+        auto descriptor = std::make_shared<Descriptor>();
+        descriptor->name = in.text(length);
+        descriptor->code = DescriptorRegistry::lookup(descriptor->name);
+        descriptorNode = std::make_shared<GraphNode>();
+        descriptorNode->kind = NodeKind::Descriptor;
+        descriptorNode->descriptor = std::move(descriptor);
+        nodes.push_back(descriptorNode);
+    }
+
+    check(in.u32() == 1, "Header validation check failed.");
+    auto object = std::make_shared<Object>();
+    object->name = in.text(in.u32());
+    object->descriptorNode = std::move(descriptorNode);
+
+    ++depth_;
+    struct DepthGuard {
+        std::uint32_t& depth;
+        ~DepthGuard() { --depth; }
+    } guard { depth_ };
+    object->data = DescriptorRegistry::factory(object->descriptorNode->descriptor->code)(*this, in);
+
+    auto node = std::make_shared<GraphNode>();
+    node->kind = NodeKind::Object;
+    node->object = std::move(object);
+    nodes[index] = node;
+    return node;
+}
+
+} // namespace NR2003

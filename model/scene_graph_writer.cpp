@@ -1,0 +1,116 @@
+// Writing a graph back in the container format: a numbering pass that puts
+// every node in the order the reader will meet it, then the write pass.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "model/graph.h"
+#include "model/node_data.h"
+
+namespace NR2003 {
+
+void collectNodeRef(const NodeRef& self, SceneGraph& graph)
+{
+    if (self->kind != NodeKind::Object)
+        return;
+    Object& object = *self->object;
+    if (object.index != 0)
+        return;
+    object.index = static_cast<std::int32_t>(graph.nodes.size());
+    // The first table position that holds this very descriptor node; a
+    // descriptor not in the table yet follows its object.
+    const auto known = graph.descriptorPositions_.find(object.descriptorNode.get());
+    object.descriptorIndex = known != graph.descriptorPositions_.end() ? known->second : object.index + 1;
+    graph.nodes.push_back(self);
+    if (object.descriptorIndex > object.index) {
+        graph.descriptorPositions_.emplace(object.descriptorNode.get(), object.descriptorIndex);
+        graph.nodes.push_back(object.descriptorNode);
+    }
+    if (object.data)
+        object.data->collectNodes(graph);
+}
+
+void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
+{
+    ByteWriter& out = *out_;
+    check(node->kind != NodeKind::Descriptor, "Attempted to write descriptor node as object or null node.");
+    if (node->kind == NodeKind::Null) {
+        out.u32(0);
+        return;
+    }
+    const Object& object = *node->object;
+    out.u32(static_cast<std::uint32_t>(object.index));
+    if (object.index < counter)
+        return; // a repeated reference is its index alone
+    ++counter;
+    out.u32(static_cast<std::uint32_t>(object.descriptorIndex));
+    if (object.descriptorIndex == counter) {
+        out.text(object.descriptorNode->descriptor->name);
+        ++counter;
+    }
+    out.u32(1);
+    if (object.name.empty())
+        out.u32(0);
+    else
+        out.text(object.name);
+    if (object.data)
+        object.data->write(*this, out, counter);
+}
+
+void SceneGraph::resetNumbering()
+{
+    for (const NodeRef& node : nodes) {
+        if (node && node->kind == NodeKind::Object) {
+            node->object->index = 0;
+            node->object->descriptorIndex = 0;
+        }
+    }
+}
+
+std::string SceneGraph::serialize()
+{
+    ByteWriter out;
+    resetNumbering();
+    nodes.assign({ nullNode() });
+    descriptorPositions_.clear();
+    collectNodeRef(root, *this);
+    descriptorPositions_.clear();
+
+    out_ = &out;
+    std::int32_t counter = 1;
+    try {
+        writeNodeRef(root, counter);
+    } catch (...) {
+        out_ = nullptr;
+        resetNumbering();
+        throw;
+    }
+    out_ = nullptr;
+    // Leave the graph as a load leaves it, so that it can be written again.
+    resetNumbering();
+    return out.take();
+}
+
+void SceneGraph::save(const std::string& path)
+{
+    const std::string bytes = serialize();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        throw WriteError("Could not open " + path + " for writing.");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            ::close(fd);
+            throw WriteError("Could not write " + path + ".");
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0)
+        throw WriteError("Could not write " + path + ".");
+}
+
+} // namespace NR2003

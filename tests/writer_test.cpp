@@ -1,0 +1,126 @@
+// The writer: numbering in reader order, the bytes of references, descriptor
+// records and headers, and load-save-load giving the same table.
+#include <gtest/gtest.h>
+
+#include "model/grouping.h"
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/support.h"
+
+namespace {
+
+using fixture::Bytes;
+using namespace NR2003;
+
+std::string resave(const Bytes& file)
+{
+    SceneGraph graph = fixture::load(file);
+    return graph.serialize();
+}
+
+// What identifies a node table: kinds, codes, names and, for objects, the
+// position of their descriptor.
+std::vector<std::string> tableOf(const SceneGraph& graph)
+{
+    std::vector<std::string> rows;
+    for (const NodeRef& node : graph.nodes) {
+        std::string row = std::to_string(node->typeCode());
+        if (node->kind == NodeKind::Descriptor)
+            row += " " + node->descriptor->name;
+        if (node->kind == NodeKind::Object) {
+            const auto at = std::find(graph.nodes.begin(), graph.nodes.end(), node->object->descriptorNode);
+            row += " '" + node->object->name + "' d" + std::to_string(at - graph.nodes.begin());
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(Writer, NullRootIsOneWord)
+{
+    SceneGraph graph;
+    EXPECT_EQ(graph.serialize(), Bytes {}.null().str());
+    EXPECT_EQ(graph.nodes.size(), 1u);
+}
+
+TEST(Writer, GroupWithTwoChildrenSharingADescriptor)
+{
+    Bytes file;
+    file.object("GroupDescriptor").box(1, 1).u32(2).u32(8);
+    file.object("AppNodeDescriptor").box(1, 1).u32(1).text("a");
+    file.object("AppNodeDescriptor").box(1, 1).u32(1).text("b");
+    EXPECT_EQ(resave(file), file.str());
+    const std::string bytes = file.str();
+    // the second child: index 5, descriptor 4, no descriptor record
+    Bytes second;
+    second.u32(5).u32(4).u32(1).u32(0);
+    EXPECT_NE(bytes.find(second.str()), std::string::npos);
+}
+
+TEST(Writer, RepeatedObjectIsItsIndexAlone)
+{
+    Bytes file;
+    file.object("GroupDescriptor").box(1, 1).u32(3).u32(12);
+    file.object("AppNodeDescriptor", "named").box(1, 1).u32(1).text("a");
+    file.ref(3).object("EmptyDescriptor");
+    SceneGraph graph = fixture::load(file);
+    EXPECT_EQ(graph.serialize(), file.str());
+    // Writing again numbers afresh and gives the same bytes.
+    EXPECT_EQ(graph.serialize(), file.str());
+    graph.root->object->name = "renamed";
+    EXPECT_NE(graph.serialize(), file.str());
+}
+
+TEST(Writer, NamesAreWrittenInShortestForm)
+{
+    Bytes file;
+    file.u32(1).u32(2).u32(20).raw("GroupDescriptor").zeros(1).raw("abcd"); // descriptor L = 20
+    file.u32(1).u32(4).raw("ab").zeros(2); // object name K = 4
+    file.take(2).box(1, 1).u32(1).u32(4);
+    file.u32(3).u32(4).text("EmptyDescriptor").u32(1).u32(3).zeros(3).take(2); // a name read as empty
+
+    Bytes expected;
+    expected.object("GroupDescriptor", "ab").box(1, 1).u32(1).u32(4).object("EmptyDescriptor");
+    EXPECT_EQ(resave(file), expected.str());
+}
+
+TEST(Writer, LoadSaveLoadKeepsTheTable)
+{
+    Bytes file;
+    file.object("GroupDescriptor", "top").box(1, 1).u32(3).u32(12);
+    file.object("AppNodeDescriptor").box(1, 1).u32(1).text("a");
+    file.object("GroupDescriptor").box(1, 1).u32(2).u32(8);
+    file.object("EmptyDescriptor", "e").ref(3);
+    file.ref(6);
+    SceneGraph first = fixture::load(file);
+    const std::string bytes = first.serialize();
+    EXPECT_EQ(bytes, file.str());
+    const SceneGraph second = SceneGraph::fromMemory(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(tableOf(second), tableOf(first));
+}
+
+TEST(Writer, RefusesADescriptorNodeAsAReference)
+{
+    SceneGraph graph = fixture::load(Bytes {}.object("EmptyDescriptor"));
+    graph.root = graph.nodes[2];
+    try {
+        graph.serialize();
+        FAIL();
+    } catch (const FormatError& error) {
+        EXPECT_STREQ(error.what(), "Attempted to write descriptor node as object or null node.");
+    }
+}
+
+TEST(Writer, SaveReportsATargetItCannotWrite)
+{
+    fixture::TempDir dir;
+    SceneGraph graph = fixture::load(Bytes {}.object("EmptyDescriptor", "x"));
+    graph.save((dir / "out.3do").string());
+    EXPECT_EQ(fixture::readFile(dir / "out.3do"), Bytes {}.object("EmptyDescriptor", "x").str());
+    EXPECT_THROW(graph.save((dir / "no-such-folder" / "out.3do").string()), WriteError);
+    EXPECT_THROW(graph.save(dir.path().string()), WriteError);
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_THROW(graph.save("/dev/full"), WriteError);
+    }
+}
+
+} // namespace
