@@ -1,5 +1,6 @@
 #include "frontend/probe.h"
 #include "frontend/reports.h"
+#include "model/surfaces.h"
 
 namespace meshprobe {
 
@@ -42,7 +43,18 @@ std::string reportObjectFile(const SceneGraph& graph, bool indent, bool inShared
         }
     }
     std::string text;
-    (void)inSharedFolder; // textures are probed once their bodies load
+    for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
+        const NodeRef& node = graph.nodes[i];
+        if (node->typeCode() != Code::Texture)
+            continue;
+        const auto& texture = static_cast<const Texture&>(*node->object->data);
+        const std::string& name = texture.fileName;
+        if (probeFile(texture.shared != 0 || inSharedFolder ? sharedFolder + name : name))
+            continue;
+        problemFound = true;
+        // "Shared" follows the texture's own byte, not where it was looked for.
+        text += (texture.shared != 0 ? "Shared MIP File " : "MIP File ") + name + " not found.\n";
+    }
     return text;
 }
 

@@ -98,9 +98,9 @@ public:
     void read(std::span<std::uint8_t> into);
 
     // Fills `into` with little-endian 4-byte or 8-byte values.
-    template <class T>
+    template <class T, std::size_t Extent>
         requires(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8))
-    void readArray(std::span<T> into)
+    void readArray(std::span<T, Extent> into)
     {
         read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into.data()), into.size_bytes()));
     }
@@ -170,9 +170,9 @@ public:
         out_.append(reinterpret_cast<const char*>(data.data()), data.size());
     }
 
-    template <class T>
+    template <class T, std::size_t Extent>
         requires(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8))
-    void array(std::span<const T> values)
+    void array(std::span<const T, Extent> values)
     {
         out_.append(reinterpret_cast<const char*>(values.data()), values.size_bytes());
     }

@@ -1,21 +1,183 @@
-// Placeholder until this node family is built: its bodies are refused.
+#include "model/surfaces.h"
+
 #include "model/factories.h"
 
 namespace NR2003 {
 
-std::shared_ptr<ObjectData> readAppearance(SceneGraph&, ByteReader&)
+namespace {
+
+// Coordinate values are never interpreted: read and written bit for bit.
+TextureCoords::Values readValues(ByteReader& in)
 {
-    throw FormatError("Appearance bodies are not supported yet.");
+    TextureCoords::Values values;
+    for (auto& value : values)
+        value = in.block<8>();
+    return values;
 }
 
-std::shared_ptr<ObjectData> readTexture(SceneGraph&, ByteReader&)
+void writeValues(ByteWriter& out, const TextureCoords::Values& values)
 {
-    throw FormatError("Texture bodies are not supported yet.");
+    for (const auto& value : values)
+        out.bytes(value);
 }
 
-std::shared_ptr<ObjectData> readTextureCoords(SceneGraph&, ByteReader&)
+// One set: a U size of 32 or 0, the U values, a V size equal to it, the V values.
+bool readSet(ByteReader& in, TextureCoords::Values& u, TextureCoords::Values& v)
 {
-    throw FormatError("TextureCoords bodies are not supported yet.");
+    const std::uint32_t uSize = in.u32();
+    check(uSize == 32 || uSize == 0, "Coord size must be 32 or 0.");
+    if (uSize == 32)
+        u = readValues(in);
+    check(in.u32() == uSize, "U and V coord sizes must match.");
+    if (uSize == 32)
+        v = readValues(in);
+    return uSize == 32;
+}
+
+void writeSet(ByteWriter& out, bool present, const TextureCoords::Values& u, const TextureCoords::Values& v)
+{
+    if (!present) {
+        out.u32(0);
+        out.u32(0);
+        return;
+    }
+    out.u32(32);
+    writeValues(out, u);
+    out.u32(32);
+    writeValues(out, v);
+}
+
+bool isTextureSlot(const NodeRef& node)
+{
+    const TypeCode code = node->typeCode();
+    return code == Code::Null || code == Code::Texture;
+}
+
+} // namespace
+
+Texture::Texture(ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 2, "Texture version is not 2.");
+    const std::uint32_t length = in.u32();
+    check(length >= 2, "Length of path string is invalid.");
+    fileName = in.text(length);
+    shared = in.u8();
+}
+
+void Texture::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.text(fileName);
+    out.u8(shared);
+}
+
+bool Texture::isValid() const
+{
+    return !fileName.empty();
+}
+
+Appearance::Appearance(SceneGraph& graph, ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 2, "Appearance version is not 2.");
+    const auto slot = [&](const char* message) {
+        NodeRef node = graph.readNodeRef();
+        check(isTextureSlot(node), message);
+        return node;
+    };
+    diffuseTexture = slot("Diffuse texture is not a texture node.");
+    unknownTexture1 = slot("Unknown texture 1 is not a texture node.");
+    lightMapTexture = slot("Light map texture is not a texture node.");
+    shinenessMapTexture = slot("Shineness map texture is not a texture node.");
+    environmentMapTexture = slot("Environment map texture is not a texture node.");
+    maskTexture = slot("Mask texture is not a texture node.");
+    unknownTexture2 = slot("Unknown texture 2 is not a texture node.");
+    in.readArray(std::span(factors));
+    const std::uint32_t flags = in.u32();
+    flag0 = (flags & 0x01) != 0;
+    flag1 = (flags & 0x02) != 0;
+    flag4 = (flags & 0x10) != 0;
+}
+
+void Appearance::collectNodes(SceneGraph& graph) const
+{
+    for (const NodeRef* slot : { &diffuseTexture, &unknownTexture1, &lightMapTexture, &shinenessMapTexture,
+             &environmentMapTexture, &maskTexture, &unknownTexture2 })
+        collectNodeRef(*slot, graph);
+}
+
+void Appearance::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    for (const NodeRef* slot : { &diffuseTexture, &unknownTexture1, &lightMapTexture, &shinenessMapTexture,
+             &environmentMapTexture, &maskTexture, &unknownTexture2 })
+        graph.writeNodeRef(*slot, counter);
+    out.array(std::span<const double, 12>(factors));
+    out.u32((flag0 ? 0x01u : 0u) | (flag1 ? 0x02u : 0u) | (flag4 ? 0x10u : 0u));
+}
+
+bool Appearance::isValid() const
+{
+    for (double factor : factors) {
+        if (factor < 0.0)
+            return false;
+    }
+    return true;
+}
+
+bool Appearance::hasDiffuseTexture() const
+{
+    return diffuseTexture->typeCode() == Code::Texture;
+}
+
+bool Appearance::hasLightMapTexture() const
+{
+    return lightMapTexture->typeCode() == Code::Texture;
+}
+
+TextureCoords::TextureCoords(ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 1, "Texture coords version must be 1.");
+    const std::uint32_t first = in.u32();
+    const std::uint32_t second = in.u32();
+    check(first == 4 && second == 3, "Expected 4 and 3 in that order after version.");
+    set1Present = readSet(in, set1U, set1V);
+    in.skip(56);
+    set2Present = readSet(in, set2U, set2V);
+    in.skip(24);
+}
+
+void TextureCoords::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.u32(4);
+    out.u32(3);
+    writeSet(out, set1Present, set1U, set1V);
+    out.zeros(56); // the reserved blocks are not kept
+    writeSet(out, set2Present, set2U, set2V);
+    out.zeros(24);
+}
+
+bool TextureCoords::isValid() const
+{
+    return set1Present || set2Present;
+}
+
+std::shared_ptr<ObjectData> readAppearance(SceneGraph& graph, ByteReader& in)
+{
+    return std::make_shared<Appearance>(graph, in);
+}
+
+std::shared_ptr<ObjectData> readTexture(SceneGraph&, ByteReader& in)
+{
+    return std::make_shared<Texture>(in);
+}
+
+std::shared_ptr<ObjectData> readTextureCoords(SceneGraph&, ByteReader& in)
+{
+    return std::make_shared<TextureCoords>(in);
 }
 
 } // namespace NR2003
