@@ -4,9 +4,14 @@
 
 namespace NR2003 {
 
+UnexpectedEndError::UnexpectedEndError()
+    : FormatError("Unexpected end of file.")
+{
+}
+
 void throwUnexpectedEnd()
 {
-    throw FormatError("Unexpected end of file.");
+    throw UnexpectedEndError();
 }
 
 ByteReader::ByteReader(std::span<const std::uint8_t> bytes)

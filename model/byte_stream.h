@@ -26,6 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file ended inside a field: a FormatError with the fixed message
+// "Unexpected end of file.", told apart only to say where it happened.
+class UnexpectedEndError : public FormatError {
+public:
+    UnexpectedEndError();
+};
+
 // The single place where a failed format check turns into an error.
 inline void check(bool ok, const char* message)
 {

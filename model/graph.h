@@ -90,14 +90,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where a load failed: the byte offset of the field that broke a rule (the
+// file size when the file ended early) and the objects being read at the
+// time, from the root down, by table position and descriptor name.
+struct LoadFailure {
+    struct Frame {
+        std::uint32_t index = 0;
+        std::string descriptorName;
+    };
+    std::uint64_t offset = 0;
+    std::vector<Frame> objects;
+};
+
 class SceneGraph {
 public:
     // An empty graph: a null root and a table holding the null node alone.
     SceneGraph();
-    // Loads the file at `path`; only a regular file opens.
-    explicit SceneGraph(const std::string& path);
+    // Loads the file at `path`; only a regular file opens. When the load
+    // fails and `failure` is given, it is filled in before the error propagates.
+    explicit SceneGraph(const std::string& path, LoadFailure* failure = nullptr);
     // Loads a file already held in memory.
-    static SceneGraph fromMemory(std::span<const std::uint8_t> bytes);
+    static SceneGraph fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure = nullptr);
 
     SceneGraph(SceneGraph&&) = default;
     SceneGraph& operator=(SceneGraph&&) = default;
@@ -120,12 +133,14 @@ public:
     std::vector<NodeRef> nodes;
 
 private:
-    void load(ByteReader& in);
+    void load(ByteReader& in, LoadFailure* failure);
     void resetNumbering();
 
     ByteReader* in_ = nullptr;
     ByteWriter* out_ = nullptr;
-    std::uint32_t depth_ = 0;
+    // The objects whose bodies are being read, outermost first. A failed load
+    // leaves it as it was when the error was raised.
+    std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;
     // Positions of the descriptor nodes the collection pass has put in the table.
     std::unordered_map<const GraphNode*, std::int32_t> descriptorPositions_;
 

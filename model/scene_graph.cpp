@@ -96,32 +96,47 @@ SceneGraph::SceneGraph()
 {
 }
 
-SceneGraph::SceneGraph(const std::string& path)
+SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
 {
     DescriptorRegistry::ensureFilled();
     std::uint64_t size = 0;
     const int fd = openRegularFile(path, size);
-    check(fd >= 0, "Failed to open scene graph file.");
+    if (fd < 0) {
+        if (failure)
+            *failure = {};
+        throw FormatError("Failed to open scene graph file.");
+    }
     FileSource source(fd);
     ByteReader in(source, size);
-    load(in);
+    load(in, failure);
 }
 
-SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes)
+SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure)
 {
     DescriptorRegistry::ensureFilled();
     SceneGraph graph;
     ByteReader in(bytes);
-    graph.load(in);
+    graph.load(in, failure);
     return graph;
 }
 
-void SceneGraph::load(ByteReader& in)
+void SceneGraph::load(ByteReader& in, LoadFailure* failure)
 {
     nodes.assign({ nullNode() });
+    reading_.clear();
     in_ = &in;
     try {
         root = readNodeRef();
+    } catch (const FormatError& error) {
+        in_ = nullptr;
+        if (failure) {
+            const bool ended = dynamic_cast<const UnexpectedEndError*>(&error) != nullptr;
+            failure->offset = ended ? in.size() : in.fieldStart();
+            failure->objects.clear();
+            for (const auto& [index, descriptorNode] : reading_)
+                failure->objects.push_back({ index, descriptorNode->descriptor->name });
+        }
+        throw;
     } catch (...) {
         in_ = nullptr;
         throw;
@@ -146,7 +161,7 @@ NodeRef SceneGraph::readNodeRef()
         return node;
     }
 
-    check(depth_ < kMaxDepth, "Objects are nested too deeply.");
+    check(reading_.size() < kMaxDepth, "Objects are nested too deeply.");
     nodes.emplace_back(); // reserved for this object until its body is complete
 
     const std::uint32_t descriptorIndex = in.u32();
@@ -175,12 +190,9 @@ NodeRef SceneGraph::readNodeRef()
     object->name = in.text(in.u32());
     object->descriptorNode = std::move(descriptorNode);
 
-    ++depth_;
-    struct DepthGuard {
-        std::uint32_t& depth;
-        ~DepthGuard() { --depth; }
-    } guard { depth_ };
+    reading_.emplace_back(index, object->descriptorNode.get());
     object->data = DescriptorRegistry::factory(object->descriptorNode->descriptor->code)(*this, in);
+    reading_.pop_back();
 
     auto node = std::make_shared<GraphNode>();
     node->kind = NodeKind::Object;

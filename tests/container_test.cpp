@@ -274,3 +274,43 @@ TEST(Reader, FilesOnDisk)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> chainOf(const NR2003::LoadFailure& failure)
+{
+    std::vector<std::string> chain;
+    for (const auto& frame : failure.objects)
+        chain.push_back(std::to_string(frame.index) + " " + frame.descriptorName);
+    return chain;
+}
+
+TEST(Reader, SaysWhereALoadFailed)
+{
+    Bytes file;
+    group(file, 1);
+    group(file, 2);
+    appNode(file, "fine");
+    file.object("AppNodeDescriptor").box(1, 1);
+    const std::size_t markerAt = file.size();
+    file.u32(2).text("bad marker");
+    LoadFailure failure;
+    EXPECT_THROW(SceneGraph::fromMemory(file.span(), &failure), FormatError);
+    EXPECT_EQ(failure.offset, markerAt);
+    EXPECT_EQ(chainOf(failure), (std::vector<std::string> { "1 GroupDescriptor", "3 GroupDescriptor", "6 AppNodeDescriptor" }));
+
+    // A header error belongs to the object's parents; the end of the file to the file's size.
+    Bytes header;
+    group(header, 1);
+    header.u32(3).u32(4).text("EmptyDescriptor").u32(9);
+    EXPECT_THROW(SceneGraph::fromMemory(header.span(), &failure), FormatError);
+    EXPECT_EQ(failure.offset, header.size() - 4);
+    EXPECT_EQ(chainOf(failure), (std::vector<std::string> { "1 GroupDescriptor" }));
+
+    const std::span<const std::uint8_t> cut = file.span().first(markerAt + 2);
+    EXPECT_THROW(SceneGraph::fromMemory(cut, &failure), FormatError);
+    EXPECT_EQ(failure.offset, markerAt + 2);
+    EXPECT_EQ(chainOf(failure), (std::vector<std::string> { "1 GroupDescriptor", "3 GroupDescriptor", "6 AppNodeDescriptor" }));
+}
+
+} // namespace
