@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -98,6 +99,7 @@ struct LoadFailure {
         std::uint32_t index = 0;
         std::string descriptorName;
     };
+    bool opened = false; // false: the file did not open, and nothing else is known
     std::uint64_t offset = 0;
     std::vector<Frame> objects;
 };
@@ -129,6 +131,13 @@ public:
     // Writes serialize() to `path`, creating or emptying it; throws WriteError.
     void save(const std::string& path);
 
+    // Walks the graph from the root as the writer does, calling `visit` for
+    // every reference in writing order with its nesting depth (0 for the
+    // root) and whether the node is met for the first time. The table ends
+    // up in writing order.
+    using ReferenceVisitor = std::function<void(const NodeRef& node, std::size_t depth, bool first)>;
+    void visitReferences(const ReferenceVisitor& visit);
+
     NodeRef root;
     std::vector<NodeRef> nodes;
 
@@ -143,6 +152,8 @@ private:
     std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;
     // Positions of the descriptor nodes the collection pass has put in the table.
     std::unordered_map<const GraphNode*, std::int32_t> descriptorPositions_;
+    const ReferenceVisitor* visitor_ = nullptr;
+    std::size_t visitDepth_ = 0;
 
     friend void collectNodeRef(const NodeRef& self, SceneGraph& graph);
 };

@@ -131,6 +131,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
         in_ = nullptr;
         if (failure) {
             const bool ended = dynamic_cast<const UnexpectedEndError*>(&error) != nullptr;
+            failure->opened = true;
             failure->offset = ended ? in.size() : in.fieldStart();
             failure->objects.clear();
             for (const auto& [index, descriptorNode] : reading_)

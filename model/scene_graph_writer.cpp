@@ -12,11 +12,12 @@ namespace NR2003 {
 
 void collectNodeRef(const NodeRef& self, SceneGraph& graph)
 {
-    if (self->kind != NodeKind::Object)
+    const bool first = self->kind == NodeKind::Object && self->object->index == 0;
+    if (graph.visitor_)
+        (*graph.visitor_)(self, graph.visitDepth_, first);
+    if (!first)
         return;
     Object& object = *self->object;
-    if (object.index != 0)
-        return;
     object.index = static_cast<std::int32_t>(graph.nodes.size());
     // The first table position that holds this very descriptor node; a
     // descriptor not in the table yet follows its object.
@@ -27,8 +28,11 @@ void collectNodeRef(const NodeRef& self, SceneGraph& graph)
         graph.descriptorPositions_.emplace(object.descriptorNode.get(), object.descriptorIndex);
         graph.nodes.push_back(object.descriptorNode);
     }
-    if (object.data)
+    if (object.data) {
+        ++graph.visitDepth_;
         object.data->collectNodes(graph);
+        --graph.visitDepth_;
+    }
 }
 
 void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
@@ -66,6 +70,19 @@ void SceneGraph::resetNumbering()
             node->object->descriptorIndex = 0;
         }
     }
+}
+
+void SceneGraph::visitReferences(const ReferenceVisitor& visit)
+{
+    resetNumbering();
+    nodes.assign({ nullNode() });
+    descriptorPositions_.clear();
+    visitor_ = &visit;
+    visitDepth_ = 0;
+    collectNodeRef(root, *this);
+    visitor_ = nullptr;
+    descriptorPositions_.clear();
+    resetNumbering();
 }
 
 std::string SceneGraph::serialize()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "model/graph.h"
+
+namespace meshprobe {
+
+// The whole meshtool run: `args` as the program received them, its name
+// first. Returns the exit status.
+int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The listing of `meshtool dump`: every node-table entry, then the tree.
+std::string dumpGraph(NR2003::SceneGraph& graph);
+
+// One line about a body: its version and what it holds.
+std::string summarize(const NR2003::ObjectData& body);
+
+} // namespace meshprobe
