@@ -1,16 +1,117 @@
-// Placeholder until this node family is built: its bodies are refused.
+#include "model/tso.h"
+
+#include <algorithm>
+
 #include "model/factories.h"
 
 namespace NR2003 {
 
-std::shared_ptr<ObjectData> readTSO(SceneGraph&, ByteReader&)
+TSO::TSO(ByteReader& in)
+    : ObjectData(in)
 {
-    throw FormatError("TSO bodies are not supported yet.");
+    check(version == 3, "TSO version must be 3.");
+    const std::uint32_t nameLength = in.u32();
+    check(nameLength >= 2, "Path is too short.");
+    fileName = in.text(nameLength);
+    const std::uint32_t descriptionLength = in.u32();
+    check(descriptionLength >= 2, "Description is too short.");
+    description = in.text(descriptionLength);
+    shared = in.u8();
 }
 
-std::shared_ptr<ObjectData> readTSOReference(SceneGraph&, ByteReader&)
+void TSO::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
 {
-    throw FormatError("TSOReference bodies are not supported yet.");
+    ObjectData::write(graph, out, counter);
+    out.text(fileName);
+    out.text(description);
+    out.u8(shared);
+}
+
+bool TSO::isValid() const
+{
+    return !fileName.empty() && !description.empty();
+}
+
+TSOReference::TSOReference(SceneGraph& graph, ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 6, "TSO reference version must be 6.");
+    blockA = in.block<24>();
+    blockB = in.block<24>();
+    tso = graph.readNodeRef();
+    check(tso->typeCode() == Code::TSO, "TSO reference node must reference a TSO node.");
+    flag = in.u32() != 0;
+    withoutPath = in.u8();
+    if (withoutPath == 0) {
+        pathFileName = in.block<32>();
+        pathWord = in.u32();
+        pathValue = in.f32();
+        pathSwitch = in.u32();
+    }
+    // The count has no limit of its own: the list grows only as far as the
+    // bytes left can hold, and a count past them ends with the file.
+    const std::uint32_t count = in.u32();
+    entries.reserve(std::min<std::uint64_t>(count, in.remaining() / 40));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        TSOReferenceEntry& entry = entries.emplace_back();
+        entry.block = in.block<32>();
+        entry.word = in.u32();
+        entry.value = in.f32();
+    }
+    // A length of 0 stands for no name and no bytes.
+    audioFileName = in.text(in.u32());
+}
+
+void TSOReference::collectNodes(SceneGraph& graph) const
+{
+    collectNodeRef(tso, graph);
+}
+
+void TSOReference::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.bytes(blockA);
+    out.bytes(blockB);
+    graph.writeNodeRef(tso, counter);
+    out.u32(flag ? 1 : 0);
+    out.u8(withoutPath);
+    if (withoutPath == 0) {
+        out.bytes(pathFileName);
+        out.u32(pathWord);
+        out.f32(pathValue);
+        out.u32(pathSwitch);
+    }
+    out.u32(static_cast<std::uint32_t>(entries.size()));
+    for (const TSOReferenceEntry& entry : entries) {
+        out.bytes(entry.block);
+        out.u32(entry.word);
+        out.f32(entry.value);
+    }
+    // Always with its length and zero byte, also when empty.
+    out.text(audioFileName);
+}
+
+bool TSOReference::isValid() const
+{
+    if (withoutPath == 0 && (pathValue < 0.0f || pathSwitch > 1))
+        return false;
+    return std::none_of(entries.begin(), entries.end(), [](const TSOReferenceEntry& entry) { return entry.value < 0.0f; });
+}
+
+std::string TSOReference::pathName() const
+{
+    const auto end = std::find(pathFileName.begin(), pathFileName.end(), std::uint8_t { 0 });
+    return std::string(pathFileName.begin(), end);
+}
+
+std::shared_ptr<ObjectData> readTSO(SceneGraph&, ByteReader& in)
+{
+    return std::make_shared<TSO>(in);
+}
+
+std::shared_ptr<ObjectData> readTSOReference(SceneGraph& graph, ByteReader& in)
+{
+    return std::make_shared<TSOReference>(graph, in);
 }
 
 } // namespace NR2003

@@ -1,0 +1,187 @@
+// The track-file report: the lines for missing textures, track object files,
+// path and audio files, and the sub-report on each track object's 3DO file.
+// The report walks the node table, not the tree, so each graph here joins the
+// tables of several small files; it runs in a folder of its own, beside a
+// shared folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "frontend/reports.h"
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/support.h"
+#include "tests/fixture/surfaces.h"
+#include "tests/fixture/tso.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::writeFile;
+using NR2003::SceneGraph;
+
+// The working folder "track" and the shared folder beside it, with the files
+// the cases refer to. The test runs inside "track".
+class TrackFolder {
+public:
+    TrackFolder()
+    {
+        const fs::path track = dir_ / "track";
+        const fs::path shared = dir_ / "shared";
+        fs::create_directory(track);
+        fs::create_directory(shared);
+        fs::create_directory(track / "folder");
+        fs::create_directory(shared / "folder");
+        if (::mkfifo((track / "fifo").c_str(), 0600) != 0 || ::mkfifo((shared / "fifo").c_str(), 0600) != 0)
+            throw std::runtime_error("cannot create a FIFO");
+        for (const char* name : { "here.mip", "path.pth", "audio.wav" })
+            writeFile(track / name, "x");
+        writeFile(shared / "shared.mip", "x");
+
+        Bytes clean;
+        clean.object("GroupDescriptor").box(1, 1).u32(1).u32(4);
+        clean.object("AppNodeDescriptor").box(1, 1).u32(1).text("app");
+        Bytes appearanceRoot;
+        fixture::appearance(appearanceRoot, "inner.mip");
+        Bytes badVersion;
+        badVersion.object("GroupDescriptor").box(2, 1).u32(1).u32(4);
+        writeFile(track / "clean.3do", clean);
+        writeFile(shared / "clean.3do", clean);
+        writeFile(track / "appearance.3do", appearanceRoot);
+        // The same name, clean here and refused in the shared folder.
+        writeFile(track / "dual.3do", clean);
+        writeFile(shared / "dual.3do", appearanceRoot);
+        writeFile(track / "version.3do", badVersion);
+        writeFile(track / "short.3do", Bytes {}.raw(clean.span().first(clean.size() - 1)));
+
+        previous_ = fs::current_path();
+        fs::current_path(track);
+    }
+    ~TrackFolder()
+    {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+    }
+    TrackFolder(const TrackFolder&) = delete;
+    TrackFolder& operator=(const TrackFolder&) = delete;
+
+private:
+    fixture::TempDir dir_;
+    fs::path previous_;
+};
+
+// One graph whose node table holds the tables of `files`, in order.
+SceneGraph joined(const std::vector<Bytes>& files)
+{
+    SceneGraph graph;
+    for (const Bytes& file : files) {
+        const SceneGraph part = fixture::load(file);
+        graph.nodes.insert(graph.nodes.end(), part.nodes.begin() + 1, part.nodes.end());
+    }
+    return graph;
+}
+
+Bytes texture(std::string_view name, std::uint8_t shared = 0)
+{
+    Bytes file;
+    return fixture::texture(file, name, shared);
+}
+
+Bytes tso(std::string_view name, std::uint8_t shared = 0)
+{
+    Bytes file;
+    return fixture::tso(file, name, shared);
+}
+
+// A use of the clean track object, with these path and audio names.
+Bytes use(std::string_view path, std::string_view audio)
+{
+    Bytes file;
+    return fixture::tsoReference(file, "clean.3do", path, audio);
+}
+
+TEST(TrackReport, Lines)
+{
+    TrackFolder folder;
+    struct Case {
+        const char* what;
+        std::vector<Bytes> table;
+        std::string report;
+    };
+    const std::vector<Case> cases {
+        { "every file present, a FIFO as path and audio file",
+            { texture("here.mip"), texture("shared.mip", 1), tso("clean.3do"), tso("clean.3do", 1),
+                use("path.pth", "audio.wav"), use({}, {}), use("fifo", "fifo") },
+            "No problems found.\n" },
+        { "textures: own name, shared folder, a folder, shared byte 2",
+            { texture("gone.mip"), texture("here.mip", 1), texture("shared.mip"), texture("folder"),
+                texture("shared.mip", 2) },
+            "MIP File gone.mip not found.\n"
+            "Shared MIP File here.mip not found.\n"
+            "MIP File shared.mip not found.\n"
+            "MIP File folder not found.\n" },
+        { "track object files: missing twice, missing in the shared folder, a folder",
+            { tso("gone.3do"), tso("gone.3do"), tso("appearance.3do", 1), tso("folder"), tso("folder", 1) },
+            "3DO File gone.3do not found.\n"
+            "3DO File gone.3do not found.\n"
+            "Shared 3DO File appearance.3do not found.\n"
+            "3DO File folder not found.\n"
+            "Shared 3DO File folder not found.\n" },
+        { "sub-reports: refused root, in the shared folder, format errors, later findings",
+            { tso("appearance.3do"), tso("dual.3do"), tso("dual.3do", 1), tso("version.3do"), tso("short.3do"),
+                tso("fifo"), tso("fifo", 1), texture("gone.mip") },
+            "TSO (appearance.3do) Report:\n"
+            "\tAppearanceDescriptor is not a valid 3DO root node.\n"
+            "Shared TSO (dual.3do) Report:\n"
+            "\tAppearanceDescriptor is not a valid 3DO root node.\n"
+            "TSO (version.3do) Report:\n"
+            "Group version not 1 or expected 1 after bounding box.\n"
+            "TSO (short.3do) Report:\n"
+            "Unexpected end of file.\n"
+            "TSO (fifo) Report:\n"
+            "Failed to open scene graph file.\n"
+            "Shared TSO (fifo) Report:\n"
+            "Failed to open scene graph file.\n"
+            "MIP File gone.mip not found.\n" },
+        { "uses: path then audio, audio alone, a folder, a 32-byte path name",
+            { use("gone.pth", "gone.wav"), use({}, "gone.wav"), use("folder", "folder"),
+                use(std::string(32, 'p'), {}), use("path.pth", "gone.wav") },
+            "Path file gone.pth for TSOReference not found.\n"
+            "Audio file gone.wav for TSOReference not found.\n"
+            "Audio file gone.wav for TSOReference not found.\n"
+            "Path file folder for TSOReference not found.\n"
+            "Audio file folder for TSOReference not found.\n"
+            "Path file " + std::string(32, 'p') + " for TSOReference not found.\n"
+            "Audio file gone.wav for TSOReference not found.\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(meshprobe::reportTrackFile(joined(c.table)), c.report);
+    }
+}
+
+TEST(TrackReport, SubReportOnItsOwn)
+{
+    TrackFolder folder;
+    struct Case {
+        const char* path;
+        bool inSharedFolder;
+        std::string report;
+        bool problemFound;
+    };
+    const std::vector<Case> cases {
+        { "clean.3do", false, "", false },
+        { "../shared/clean.3do", true, "", false },
+        { "appearance.3do", false, "\tAppearanceDescriptor is not a valid 3DO root node.\n", true },
+        { "version.3do", false, "Group version not 1 or expected 1 after bounding box.\n", true },
+        { "gone.3do", true, "Failed to open scene graph file.\n", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool problemFound = false;
+        EXPECT_EQ(meshprobe::reportTsoObjectFile(c.path, c.inSharedFolder, problemFound), c.report);
+        EXPECT_EQ(problemFound, c.problemFound);
+    }
+}
+
+} // namespace
