@@ -46,7 +46,7 @@ bool namesStayInside(const SceneGraph& graph)
             break;
         case Code::TSOReference: {
             const auto& reference = static_cast<const TSOReference&>(body);
-            if (!staysInside(reference.pathFileName) || !(reference.audioFileName.empty() || staysInside(reference.audioFileName)))
+            if (!staysInside(reference.pathName()) || !(reference.audioFileName.empty() || staysInside(reference.audioFileName)))
                 return false;
             break;
         }
