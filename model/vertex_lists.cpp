@@ -1,16 +1,195 @@
-// Placeholder until this node family is built: its bodies are refused.
+#include "model/vertex_lists.h"
+
+#include <algorithm>
+
 #include "model/factories.h"
 
 namespace NR2003 {
 
-std::shared_ptr<ObjectData> readPlainVertexList(SceneGraph&, ByteReader&)
+namespace {
+
+// The fewest bytes a region can take: empty name, marker, word, a vertex block
+// of empty arrays, separator, empty index list.
+constexpr std::uint64_t kSmallestRegion = 4 + 4 + 4 + 32 + 4 + 4;
+
+// One position, normal or channel array: a byte size of 0 (an empty array) or
+// of exactly 8 bytes per vertex, then the values.
+std::vector<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
 {
-    throw FormatError("PlainVertexList bodies are not supported yet.");
+    const std::uint32_t size = in.u32();
+    if (size == 0)
+        return {};
+    check(size == std::uint64_t { vertexCount } * 8, "Vertex array size 8 times the number of vertices.");
+    if (size > in.remaining())
+        throwUnexpectedEnd();
+    std::vector<double> values(vertexCount);
+    in.readArray(std::span(values));
+    return values;
 }
 
-std::shared_ptr<ObjectData> readRegionMorphVertexList(SceneGraph&, ByteReader&)
+void writeVertexArray(ByteWriter& out, const std::vector<double>& values)
 {
-    throw FormatError("RegionMorphVertexList bodies are not supported yet.");
+    out.u32(static_cast<std::uint32_t>(values.size() * 8));
+    out.array(std::span<const double>(values));
+}
+
+VertexArrays readVertexArrays(ByteReader& in)
+{
+    VertexArrays block;
+    block.vertexCount = in.u32();
+    check(block.vertexCount <= 0x1FFFFFFF, "Too many vertices.");
+    for (auto& array : block.positions)
+        array = readVertexArray(in, block.vertexCount);
+    check(in.u32() == 0, "Expected 0 between position and normal arrays.");
+    for (auto& array : block.normals)
+        array = readVertexArray(in, block.vertexCount);
+    return block;
+}
+
+void writeVertexArrays(ByteWriter& out, const VertexArrays& block)
+{
+    out.u32(block.vertexCount);
+    for (const auto& array : block.positions)
+        writeVertexArray(out, array);
+    out.u32(0);
+    for (const auto& array : block.normals)
+        writeVertexArray(out, array);
+}
+
+std::shared_ptr<RegionMorphRegion> readRegion(ByteReader& in)
+{
+    auto region = std::make_shared<RegionMorphRegion>();
+    region->regionName = in.text(in.u32());
+    const std::uint32_t marker = in.u32();
+    region->regionWord = in.u32();
+    check(marker == 8, "Expected 8 after region name.");
+    region->vertices = readVertexArrays(in);
+    check(in.u32() == 0, "Expected 0 after normals.");
+    const std::uint32_t size = in.u32();
+    check((size & 3) == 0, "Size of index array in bytes is not a multiple of 4.");
+    if (size > in.remaining())
+        throwUnexpectedEnd();
+    region->vertexIndices.resize(size / 4);
+    in.readArray(std::span(region->vertexIndices));
+    return region;
+}
+
+void writeRegion(ByteWriter& out, const RegionMorphRegion& region)
+{
+    out.text(region.regionName);
+    out.u32(8);
+    out.u32(region.regionWord);
+    writeVertexArrays(out, region.vertices);
+    out.u32(0);
+    out.u32(static_cast<std::uint32_t>(region.vertexIndices.size() * 4));
+    out.array(std::span<const std::uint32_t>(region.vertexIndices));
+}
+
+} // namespace
+
+BaseVertexList::BaseVertexList(ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 1, "Vertex list version is not 1.");
+    check(in.u32() == 1, "Expected 1 after version.");
+    vertices = readVertexArrays(in);
+}
+
+void BaseVertexList::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.u32(1);
+    writeVertexArrays(out, vertices);
+}
+
+bool BaseVertexList::isValid() const
+{
+    return vertices.vertexCount != 0;
+}
+
+void BaseVertexList::readChannels(ByteReader& in)
+{
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        for (auto& array : channels[i])
+            array = readVertexArray(in, vertices.vertexCount);
+        channelPresent[i] = !channels[i][0].empty() || !channels[i][1].empty();
+    }
+}
+
+void BaseVertexList::writeChannels(ByteWriter& out) const
+{
+    for (const Channel& channel : channels) {
+        for (const auto& array : channel)
+            writeVertexArray(out, array);
+    }
+}
+
+PlainVertexList::PlainVertexList(ByteReader& in)
+    : BaseVertexList(in)
+{
+    check(in.u32() == 3, "Expected 3 after normals.");
+    readChannels(in);
+}
+
+void PlainVertexList::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    BaseVertexList::write(graph, out, counter);
+    out.u32(3);
+    writeChannels(out);
+}
+
+bool PlainVertexList::isValid() const
+{
+    return BaseVertexList::isValid();
+}
+
+RegionMorphVertexList::RegionMorphVertexList(ByteReader& in)
+    : BaseVertexList(in)
+{
+    const std::uint32_t first = in.u32();
+    const std::uint32_t second = in.u32();
+    check(first == 0 && second == 3, "Expected 0 and 3 in that order after normals.");
+    readChannels(in);
+    const std::uint32_t count = in.u32();
+    check(count != 0, "Expected at least 1 region.");
+    // Regions carry checks of their own, so they are read one by one and the
+    // list grows no faster than the bytes left could fill it.
+    regions.reserve(std::min<std::uint64_t>(count, in.remaining() / kSmallestRegion));
+    for (std::uint32_t i = 0; i < count; ++i)
+        regions.push_back(readRegion(in));
+}
+
+void RegionMorphVertexList::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    BaseVertexList::write(graph, out, counter);
+    out.u32(0);
+    out.u32(3);
+    writeChannels(out);
+    out.u32(static_cast<std::uint32_t>(regions.size()));
+    for (const auto& region : regions)
+        writeRegion(out, *region);
+}
+
+bool RegionMorphVertexList::isValid() const
+{
+    if (vertices.vertexCount == 0 || regions.empty())
+        return false;
+    // A region's own vertex count plays no part: its indices point into the list.
+    return std::all_of(regions.begin(), regions.end(), [&](const auto& region) {
+        return !region->regionName.empty() && !region->vertexIndices.empty()
+            && std::all_of(region->vertexIndices.begin(), region->vertexIndices.end(),
+                [&](std::uint32_t index) { return index < vertices.vertexCount; });
+    });
+}
+
+std::shared_ptr<ObjectData> readPlainVertexList(SceneGraph&, ByteReader& in)
+{
+    return std::make_shared<PlainVertexList>(in);
+}
+
+std::shared_ptr<ObjectData> readRegionMorphVertexList(SceneGraph&, ByteReader& in)
+{
+    return std::make_shared<RegionMorphVertexList>(in);
 }
 
 } // namespace NR2003

@@ -1,0 +1,196 @@
+// The object-file report: root types that get one line, and the MIP file of
+// every texture looked for in the working folder or in ../shared/.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "frontend/reports.h"
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/mesh.h"
+#include "tests/fixture/support.h"
+#include "tests/fixture/surfaces.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// A temporary folder with a working folder and its sibling shared folder.
+struct Folders {
+    fixture::TempDir top;
+    std::filesystem::path work = top / "work";
+    std::filesystem::path shared = top / "shared";
+
+    Folders()
+    {
+        std::filesystem::create_directory(work);
+        std::filesystem::create_directory(shared);
+    }
+};
+
+// Each slot of one appearance: a new texture or a reference to one read before.
+struct Slot {
+    std::string_view name;
+    std::uint8_t shared = 0;
+    std::uint32_t ref = 0; // not 0: a reference to this position instead
+};
+
+// A shape whose appearance holds these textures in its first slots.
+Bytes& shapeWith(Bytes& file, const std::vector<Slot>& slots)
+{
+    fixture::shapeStart(file);
+    fixture::appearanceStart(file);
+    for (std::size_t i = 0; i < 7; ++i) {
+        if (i >= slots.size())
+            file.null();
+        else if (slots[i].ref != 0)
+            file.ref(slots[i].ref);
+        else
+            fixture::texture(file, slots[i].name, slots[i].shared);
+    }
+    fixture::appearanceEnd(file);
+    return fixture::geometry(file);
+}
+
+fixture::RunResult inspect(const Folders& folders, const Bytes& file)
+{
+    fixture::writeFile(folders.work / "model.3do", file);
+    return fixture::runProgram(MESHPROBE_EXE, { "model.3do" }, folders.work);
+}
+
+TEST(ObjectReport, MipFilesInTableOrder)
+{
+    Folders folders;
+    fixture::writeFile(folders.work / "here.mip", "");
+    fixture::writeFile(folders.work / "local.mip", "");
+    fixture::writeFile(folders.shared / "common.mip", "");
+    fixture::writeFile(folders.shared / "elsewhere.mip", "");
+    std::filesystem::create_directory(folders.work / "folder.mip");
+    ASSERT_EQ(::mkfifo((folders.work / "pipe.mip").c_str(), 0600), 0);
+
+    Bytes file;
+    file.object("GroupDescriptor").box(1, 1).u32(2).u32(8);
+    // The first texture follows the shape, the appearance and their descriptors.
+    const std::uint32_t once = file.next() + 4;
+    shapeWith(file,
+        {
+            { "once.mip" },
+            { "here.mip" },
+            { "gone.mip" },
+            { "common.mip", 1 },
+            { "lost.mip", 1 },
+            { "local.mip", 2 },
+            { "", 0, once }, // the same texture again: one entry of the table
+        });
+    shapeWith(file,
+        {
+            { "elsewhere.mip" },
+            { "gone.mip" },
+            { "folder.mip" },
+            { "pipe.mip" },
+        });
+    const fixture::RunResult run = inspect(folders, file);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "MIP File once.mip not found.\n"
+                       "MIP File gone.mip not found.\n"
+                       "Shared MIP File lost.mip not found.\n"
+                       "Shared MIP File local.mip not found.\n"
+                       "MIP File elsewhere.mip not found.\n"
+                       "MIP File gone.mip not found.\n"
+                       "MIP File folder.mip not found.\n");
+}
+
+TEST(ObjectReport, RootTypes)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> root;
+        const char* out;
+    };
+    const Case cases[] {
+        { "appearance, its texture not probed", [](Bytes& f) { fixture::appearance(f, "missing.mip"); }, "AppearanceDescriptor is not a valid 3DO root node.\n" },
+        { "app node", [](Bytes& f) { f.object("AppNodeDescriptor").box(1, 1).u32(1).text("app"); }, "AppNodeDescriptor is not a valid 3DO root node.\n" },
+        { "geometry", [](Bytes& f) { fixture::geometry(f); }, "GeometryDescriptor is not a valid 3DO root node.\n" },
+        { "plain vertex list", [](Bytes& f) { fixture::plainVertexList(f, 1); }, "PlainVertexListDescriptor is not a valid 3DO root node.\n" },
+        { "region morph list", [](Bytes& f) { fixture::regionMorphVertexList(f, 1); }, "RegionMorphVertexListDescriptor is not a valid 3DO root node.\n" },
+        { "texture", [](Bytes& f) { fixture::texture(f, "missing.mip"); }, "TextureDescriptor is not a valid 3DO root node.\n" },
+        { "tri list", [](Bytes& f) { fixture::triList(f, { 0, 0, 0 }); }, "TriListDescriptor is not a valid 3DO root node.\n" },
+        { "tri strip", [](Bytes& f) { fixture::triStrip(f, { 0, 0, 0 }); }, "TriStripDescriptor is not a valid 3DO root node.\n" },
+        { "empty", [](Bytes& f) { f.object("EmptyDescriptor"); }, "Root node:  EmptyDescriptor does not have any visual geometry.\n" },
+        { "point light", [](Bytes& f) { fixture::pointLight(f); }, "Root node:  PointLightDescriptor does not have any visual geometry.\n" },
+        { "shape, walked", [](Bytes& f) { fixture::shape(f, "missing.mip"); }, "MIP File missing.mip not found.\n" },
+        { "portal", [](Bytes& f) { fixture::portal(f); }, "No problems found.\n" },
+        { "texture coordinates", [](Bytes& f) { fixture::textureCoords(f); }, "No problems found.\n" },
+        { "unknown descriptor", [](Bytes& f) { f.object("TextureDescriptoR"); }, "No problems found.\n" },
+        { "null", [](Bytes& f) { f.null(); }, "No problems found.\n" },
+    };
+    Folders folders;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file;
+        c.root(file);
+        const fixture::RunResult run = inspect(folders, file);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+// Moves into a folder for the life of the object.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(previous_); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+TEST(ObjectReport, SharedFolderOverrideAndIndent)
+{
+    Folders folders;
+    fixture::writeFile(folders.work / "here.mip", "");
+    fixture::writeFile(folders.shared / "there.mip", "");
+    Bytes file;
+    shapeWith(file, { { "here.mip" }, { "there.mip" }, { "there.mip", 1 }, { "gone.mip", 1 } });
+    const NR2003::SceneGraph graph = fixture::load(file);
+    Bytes appearanceRoot;
+    fixture::appearance(appearanceRoot, "gone.mip");
+    const NR2003::SceneGraph appearance = fixture::load(appearanceRoot);
+    const NR2003::SceneGraph empty = fixture::load(Bytes {}.object("EmptyDescriptor"));
+    const NR2003::SceneGraph clean = fixture::load(Bytes {}.null());
+
+    struct Case {
+        const char* what;
+        const NR2003::SceneGraph& graph;
+        bool indent;
+        bool inSharedFolder;
+        bool foundBefore;
+        std::string text;
+        bool foundAfter;
+    };
+    const Case cases[] {
+        { "as stored", graph, false, false, false, "MIP File there.mip not found.\nShared MIP File gone.mip not found.\n", true },
+        { "all in the shared folder, indented", graph, true, true, false, "MIP File here.mip not found.\nShared MIP File gone.mip not found.\n", true },
+        { "root line indented", appearance, true, false, false, "\tAppearanceDescriptor is not a valid 3DO root node.\n", true },
+        { "root line", appearance, false, true, false, "AppearanceDescriptor is not a valid 3DO root node.\n", true },
+        { "no geometry, indented", empty, true, false, false, "\tRoot node:  EmptyDescriptor does not have any visual geometry.\n", true },
+        { "nothing found", clean, true, true, false, "", false },
+        { "nothing found keeps the flag", clean, false, false, true, "", true },
+    };
+    InFolder inWork(folders.work);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool found = c.foundBefore;
+        EXPECT_EQ(meshprobe::reportObjectFile(c.graph, c.indent, c.inSharedFolder, found), c.text);
+        EXPECT_EQ(found, c.foundAfter);
+    }
+}
+
+} // namespace
