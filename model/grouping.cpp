@@ -1,10 +1,36 @@
 #include "model/grouping.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "model/factories.h"
 
 namespace NR2003 {
+
+namespace {
+
+constexpr std::size_t kFrameWidth = 32;
+
+// A frame list whose size has been checked against the count: read in one
+// go, then split into records.
+std::vector<AnimationFrame> readFrames(ByteReader& in, std::uint32_t count)
+{
+    const std::uint64_t size = std::uint64_t { count } * kFrameWidth;
+    if (size > in.remaining())
+        throwUnexpectedEnd();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(bytes);
+    std::vector<AnimationFrame> frames(count);
+    const std::uint8_t* p = bytes.data();
+    for (AnimationFrame& frame : frames) {
+        std::memcpy(&frame.key, p, sizeof frame.key); // little-endian, as the file
+        std::copy_n(p + 4, frame.frameData.size(), frame.frameData.begin());
+        p += kFrameWidth;
+    }
+    return frames;
+}
+
+} // namespace
 
 bool isContainerChild(const NodeRef& node)
 {
@@ -37,7 +63,8 @@ Group::Group(SceneGraph& graph, ByteReader& in)
     check(count != 0, "Expected at least 1 child in group.");
     check(count <= 0x3FFFFFFF, "Too many children.");
     // The size counts 4 bytes per reference, not the objects that follow
-    // inline; it is tested, never used to skip.
+    // inline; it is tested, never used to skip. Its quotient by the count
+    // must be 4, so a few bytes beyond 4 per child pass.
     check(in.u32() / count == 4, "Size of array of child list pointers is not a multiple of 4 bytes.");
     children.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -87,6 +114,135 @@ bool AppNode::isValid() const
     return !appName.empty();
 }
 
+Transform::Transform(SceneGraph& graph, ByteReader& in)
+    : BoundingBox(in)
+{
+    check(trailingWord == 1 && version == 1, "Transform version not 1 or expected 1 after bounding box.");
+    blockA = in.block<24>();
+    blockB = in.block<24>();
+    child = graph.readNodeRef();
+    check(isContainerChild(child), "Child node type is not allowed.");
+}
+
+void Transform::collectNodes(SceneGraph& graph) const
+{
+    collectNodeRef(child, graph);
+}
+
+void Transform::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    BoundingBox::write(graph, out, counter);
+    out.bytes(blockA);
+    out.bytes(blockB);
+    graph.writeNodeRef(child, counter);
+}
+
+bool Transform::isValid() const
+{
+    return isContainerChild(child);
+}
+
+Billboard::Billboard(SceneGraph& graph, ByteReader& in)
+    : BoundingBox(in)
+{
+    check(trailingWord == 1 && version == 1, "Billboard version not 1 or expected 1 after bounding box.");
+    blockA = in.block<24>();
+    blockB = in.block<24>();
+    child = graph.readNodeRef();
+    check(isContainerChild(child), "Child node type is not allowed.");
+}
+
+void Billboard::collectNodes(SceneGraph& graph) const
+{
+    collectNodeRef(child, graph);
+}
+
+void Billboard::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    BoundingBox::write(graph, out, counter);
+    out.bytes(blockA);
+    out.bytes(blockB);
+    graph.writeNodeRef(child, counter);
+}
+
+bool Billboard::isValid() const
+{
+    return isContainerChild(child);
+}
+
+// The version is tested by the Transform part, under its message.
+AnimatedTransform::AnimatedTransform(SceneGraph& graph, ByteReader& in)
+    : Transform(graph, in)
+{
+    check(in.u32() == 1, "Expected 1 after child node.");
+    animationName = in.text(in.u32());
+    const std::uint32_t count = in.u32();
+    check(count != 0, "Frame count is 0.");
+    check(count <= 0x7FFFFFF, "Too many frames.");
+    // Up to 31 bytes beyond the frames pass; the frames alone are read and
+    // the next field follows them.
+    check(in.u32() >> 5 == count, "Insufficient bytes allocated to the frame list.");
+    frames = readFrames(in, count);
+}
+
+void AnimatedTransform::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    Transform::write(graph, out, counter);
+    out.u32(1);
+    out.text(animationName);
+    out.u32(static_cast<std::uint32_t>(frames.size()));
+    out.u32(static_cast<std::uint32_t>(frames.size() * kFrameWidth));
+    for (const AnimationFrame& frame : frames) {
+        out.u32(frame.key);
+        out.bytes(frame.frameData);
+    }
+}
+
+bool AnimatedTransform::isValid() const
+{
+    if (!Transform::isValid() || frames.empty())
+        return false;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        if (frames[i].key <= frames[i - 1].key)
+            return false;
+    }
+    return true;
+}
+
+SelfLighting::SelfLighting(SceneGraph& graph, ByteReader& in)
+    : BoundingBox(in)
+{
+    check(trailingWord == 1 && version == 1, "Self lighting version not 1 or expected 1 after bounding box.");
+    in.skip(3); // not kept; written back as 00 00 01
+    in.readArray(std::span(lightValues));
+    in.skip(48); // two more blocks of three values, dropped; the writer repeats the first
+    child = graph.readNodeRef();
+    check(isContainerChild(child), "Child node type is not allowed.");
+}
+
+void SelfLighting::collectNodes(SceneGraph& graph) const
+{
+    collectNodeRef(child, graph);
+}
+
+void SelfLighting::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    BoundingBox::write(graph, out, counter);
+    out.u8(0);
+    out.u8(0);
+    out.u8(1);
+    for (int copy = 0; copy < 3; ++copy)
+        out.array(std::span<const double, 3>(lightValues));
+    graph.writeNodeRef(child, counter);
+}
+
+bool SelfLighting::isValid() const
+{
+    // A NaN is not less than 0.0 and passes.
+    return isContainerChild(child)
+        && std::none_of(lightValues.begin(), lightValues.end(), [](double value) { return value < 0.0; });
+}
+
 std::shared_ptr<ObjectData> readGroup(SceneGraph& graph, ByteReader& in)
 {
     return std::make_shared<Group>(graph, in);
@@ -97,25 +253,24 @@ std::shared_ptr<ObjectData> readAppNode(SceneGraph&, ByteReader& in)
     return std::make_shared<AppNode>(in);
 }
 
-// Not built yet: these bodies are refused.
-std::shared_ptr<ObjectData> readAnimatedTransform(SceneGraph&, ByteReader&)
+std::shared_ptr<ObjectData> readTransform(SceneGraph& graph, ByteReader& in)
 {
-    throw FormatError("AnimatedTransform bodies are not supported yet.");
+    return std::make_shared<Transform>(graph, in);
 }
 
-std::shared_ptr<ObjectData> readBillboard(SceneGraph&, ByteReader&)
+std::shared_ptr<ObjectData> readBillboard(SceneGraph& graph, ByteReader& in)
 {
-    throw FormatError("Billboard bodies are not supported yet.");
+    return std::make_shared<Billboard>(graph, in);
 }
 
-std::shared_ptr<ObjectData> readSelfLighting(SceneGraph&, ByteReader&)
+std::shared_ptr<ObjectData> readAnimatedTransform(SceneGraph& graph, ByteReader& in)
 {
-    throw FormatError("SelfLighting bodies are not supported yet.");
+    return std::make_shared<AnimatedTransform>(graph, in);
 }
 
-std::shared_ptr<ObjectData> readTransform(SceneGraph&, ByteReader&)
+std::shared_ptr<ObjectData> readSelfLighting(SceneGraph& graph, ByteReader& in)
 {
-    throw FormatError("Transform bodies are not supported yet.");
+    return std::make_shared<SelfLighting>(graph, in);
 }
 
 } // namespace NR2003

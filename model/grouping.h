@@ -1,6 +1,8 @@
 // The nodes that build the scene hierarchy of an object file.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,61 @@ public:
     bool isValid() const override;
 
     std::string appName;
+};
+
+// One child under two blocks that nothing interprets.
+class Transform : public BoundingBox {
+public:
+    Transform(SceneGraph& graph, ByteReader& in);
+    void collectNodes(SceneGraph& graph) const override;
+    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
+    bool isValid() const override;
+
+    std::array<std::uint8_t, 24> blockA {};
+    std::array<std::uint8_t, 24> blockB {};
+    NodeRef child;
+};
+
+// The body of a Transform under its own descriptor and version message.
+class Billboard : public BoundingBox {
+public:
+    Billboard(SceneGraph& graph, ByteReader& in);
+    void collectNodes(SceneGraph& graph) const override;
+    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
+    bool isValid() const override;
+
+    std::array<std::uint8_t, 24> blockA {};
+    std::array<std::uint8_t, 24> blockB {};
+    NodeRef child;
+};
+
+// One 32-byte frame of an animation; only the key is ever interpreted.
+struct AnimationFrame {
+    std::uint32_t key = 0;
+    std::array<std::uint8_t, 28> frameData {};
+};
+
+// A Transform followed by a named list of animation frames.
+class AnimatedTransform : public Transform {
+public:
+    AnimatedTransform(SceneGraph& graph, ByteReader& in);
+    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
+    bool isValid() const override;
+
+    std::string animationName;
+    std::vector<AnimationFrame> frames;
+};
+
+// One child lit by three values.
+class SelfLighting : public BoundingBox {
+public:
+    SelfLighting(SceneGraph& graph, ByteReader& in);
+    void collectNodes(SceneGraph& graph) const override;
+    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
+    bool isValid() const override;
+
+    std::array<double, 3> lightValues {};
+    NodeRef child;
 };
 
 } // namespace NR2003

@@ -1,16 +1,151 @@
-// Placeholder until this node family is built: its bodies are refused.
+#include "model/switches.h"
+
+#include <algorithm>
+
 #include "model/factories.h"
+#include "model/grouping.h"
 
 namespace NR2003 {
 
-std::shared_ptr<ObjectData> readLodSwitch(SceneGraph&, ByteReader&)
+namespace {
+
+// Whether every value is above the one before it; a pair with a NaN on
+// either side compares unordered and passes.
+bool increases(const std::vector<double>& values)
 {
-    throw FormatError("LodSwitch bodies are not supported yet.");
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i - 1] >= values[i])
+            return false;
+    }
+    return true;
 }
 
-std::shared_ptr<ObjectData> readStateSwitch(SceneGraph&, ByteReader&)
+} // namespace
+
+LodSwitch::LodSwitch(SceneGraph& graph, ByteReader& in)
+    : BoundingBox(in)
 {
-    throw FormatError("StateSwitch bodies are not supported yet.");
+    check(version == 1, "Lod Switch version must be 1.");
+    check(trailingWord == 2, "Expected 2 after bounding box.");
+    const std::uint32_t count = in.u32();
+    check(count != 0, "Lod switch requires at least one child.");
+    check(count <= 0x1FFFFFFF, "Too many children.");
+    lodBlock = in.block<24>();
+    lodByte = in.u8();
+    const std::uint32_t distanceSize = in.u32();
+    check((distanceSize & 7) == 0, "Size of distance array in bytes must be a multiple of 8.");
+    check(distanceSize / 8 == count, "Size of distance array in bytes must be 8 times the number of children.");
+    // Each distance is tested as it arrives, so a wrong one is reported
+    // before a file that ends later in the list.
+    distances.reserve(std::min<std::uint64_t>(count, in.remaining() / 8));
+    distances.push_back(in.f64());
+    check(distances.front() == 0.0, "The distance at index 0 must be 0.0.");
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const double distance = in.f64();
+        // A NaN on either side compares unordered and passes.
+        check(!(distances.back() >= distance), "Distances at each successive LoD must be greater than the previous distance.");
+        distances.push_back(distance);
+    }
+    const std::uint32_t childSize = in.u32();
+    check((childSize & 3) == 0, "Size of child array in bytes must be a multiple of 4.");
+    check(childSize / 4 == count, "Size of child array in bytes must be 4 times the number of children.");
+    children.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        NodeRef child = graph.readNodeRef();
+        check(isContainerChild(child), "Child node is not a valid container child.");
+        children.push_back(std::move(child));
+    }
+}
+
+void LodSwitch::collectNodes(SceneGraph& graph) const
+{
+    for (const NodeRef& child : children)
+        collectNodeRef(child, graph);
+}
+
+void LodSwitch::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    BoundingBox::write(graph, out, counter);
+    out.u32(static_cast<std::uint32_t>(children.size()));
+    out.bytes(lodBlock);
+    out.u8(lodByte);
+    out.u32(static_cast<std::uint32_t>(children.size() * 8));
+    out.array(std::span<const double>(distances));
+    out.u32(static_cast<std::uint32_t>(children.size() * 4));
+    for (const NodeRef& child : children)
+        graph.writeNodeRef(child, counter);
+}
+
+bool LodSwitch::isValid() const
+{
+    return !children.empty() && !distances.empty() && distances.front() == 0.0 && increases(distances);
+}
+
+StateSwitch::StateSwitch(SceneGraph& graph, ByteReader& in)
+    : BoundingBox(in)
+{
+    check(version == 1, "State switch version must be 1.");
+    check(trailingWord == 2, "Expected 2 after bounding box.");
+    variableName = in.text(in.u32());
+    check(in.u8() == 0, "Expected 0 after variable name.");
+    const std::uint32_t count = in.u32();
+    check(count != 0, "State switch requires at least one child.");
+    check(count <= 0x1FFFFFFF, "Too many children.");
+    stateParameter = in.f64();
+    const std::uint32_t valueSize = in.u32();
+    check((valueSize & 7) == 0, "Size of value array in bytes must be a multiple of 8.");
+    // At the count limit no size word can hold the table: the largest count
+    // that loads is one less.
+    check(valueSize / 8 == std::uint64_t { count } + 1, "Size of value array in bytes must by 8 times the child count plus 1.");
+    if (valueSize > in.remaining())
+        throwUnexpectedEnd();
+    stateValues.resize(valueSize / 8);
+    in.readArray(std::span(stateValues));
+    const std::uint32_t childSize = in.u32();
+    check((childSize & 3) == 0, "Size of child array in bytes must be a multiple of 4.");
+    check(childSize / 4 == count, "Size of child array in bytes must be 4 times the child count.");
+    children.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        NodeRef child = graph.readNodeRef();
+        check(isContainerChild(child), "Child node is not a valid container child.");
+        children.push_back(std::move(child));
+    }
+}
+
+void StateSwitch::collectNodes(SceneGraph& graph) const
+{
+    for (const NodeRef& child : children)
+        collectNodeRef(child, graph);
+}
+
+void StateSwitch::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    BoundingBox::write(graph, out, counter);
+    out.text(variableName);
+    out.u8(0);
+    out.u32(static_cast<std::uint32_t>(children.size()));
+    out.f64(stateParameter);
+    out.u32(static_cast<std::uint32_t>(children.size() * 8 + 8));
+    out.array(std::span<const double>(stateValues));
+    out.u32(static_cast<std::uint32_t>(children.size() * 4));
+    for (const NodeRef& child : children)
+        graph.writeNodeRef(child, counter);
+}
+
+bool StateSwitch::isValid() const
+{
+    // A NaN parameter is not less than 0.0 and passes.
+    return !children.empty() && !variableName.empty() && !(stateParameter < 0.0) && increases(stateValues);
+}
+
+std::shared_ptr<ObjectData> readLodSwitch(SceneGraph& graph, ByteReader& in)
+{
+    return std::make_shared<LodSwitch>(graph, in);
+}
+
+std::shared_ptr<ObjectData> readStateSwitch(SceneGraph& graph, ByteReader& in)
+{
+    return std::make_shared<StateSwitch>(graph, in);
 }
 
 } // namespace NR2003
