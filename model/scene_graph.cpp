@@ -17,7 +17,7 @@ namespace {
 // Real files nest a few dozen levels at most. The limit keeps a crafted chain
 // of nested objects from exhausting the stack of the reader, the writer and
 // the destructors, which all recurse once per level.
-constexpr std::uint32_t kMaxDepth = 4096;
+constexpr std::uint32_t kMaxDepth = 1024;
 
 // The descriptor name lengths the reader accepts: the lengths of the registry
 // names plus their zero byte, as a bit set over 0 to 63.

@@ -237,8 +237,8 @@ TEST(Reader, NestingIsBounded)
         file.object("EmptyDescriptor");
         return file;
     };
-    EXPECT_EQ(loadError(nested(4095)), "(loaded)");
-    EXPECT_EQ(loadError(nested(4096)), "Objects are nested too deeply.");
+    EXPECT_EQ(loadError(nested(1023)), "(loaded)");
+    EXPECT_EQ(loadError(nested(1024)), "Objects are nested too deeply.");
 }
 
 TEST(Reader, FilesOnDisk)
