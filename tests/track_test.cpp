@@ -85,6 +85,7 @@ TEST(Track, ReadingChecks)
         { "decal null", upToDecals().u32(1).u32(4).null(), "Expected Track Detail." },
         { "decal an empty object", withNode(upToDecals().u32(1).u32(4), empty), "Expected Track Detail." },
         { "object count above the bound", upToDecals().u32(0).u32(0x40000000), "Too many objects." },
+        { "object count at the bound passes", upToDecals().u32(0).u32(0x3FFFFFFF).u32(0xFFFFFFFC), "Unexpected end of file." },
         { "object size 2", upToDecals().u32(0).u32(1).u32(2), "Size of object array in bytes must be a multiple of 4." },
         { "1 object, size 8", upToDecals().u32(0).u32(1).u32(8), "Size of object array in bytes must be 4 times the number of decals." },
         { "object null", upToDecals().u32(0).u32(1).u32(4).null(), "Expected TSO Reference." },
