@@ -1,16 +1,195 @@
-// Placeholder until this node family is built: its bodies are refused.
+#include "model/sections.h"
+
 #include "model/factories.h"
+#include "model/surfaces.h"
 
 namespace NR2003 {
 
-std::shared_ptr<ObjectData> readF_Section(SceneGraph&, ByteReader&)
+namespace {
+
+// The largest angle a side may have, with or without its extension: pi / 3.
+constexpr double kMaxAngle = 1.0471975511965976;
+
+// A NaN is within the bound: it is neither greater nor less.
+bool withinAngle(double angle)
 {
-    throw FormatError("F_Section bodies are not supported yet.");
+    return !(angle > kMaxAngle) && !(angle < -kMaxAngle);
 }
 
-std::shared_ptr<ObjectData> readX_Section(SceneGraph&, ByteReader&)
+XSide readSide(ByteReader& in)
 {
-    throw FormatError("X_Section bodies are not supported yet.");
+    XSide side;
+    side.position = in.f32();
+    side.sideData = in.block<8>();
+    side.angle = in.f32();
+    return side;
+}
+
+void writeSide(ByteWriter& out, const XSide& side)
+{
+    out.f32(side.position);
+    out.bytes(side.sideData);
+    out.f32(side.angle);
+}
+
+XExtension readExtension(ByteReader& in)
+{
+    XExtension ext;
+    ext.mode = in.u8();
+    if (ext.mode == 0)
+        return ext;
+    ext.extWord = in.block<4>();
+    ext.extraAngle = in.f32();
+    if (ext.mode != 2)
+        return ext;
+    ext.extByteA = in.u8();
+    ext.extByteB = in.u8();
+    return ext;
+}
+
+void writeExtension(ByteWriter& out, const XExtension& ext)
+{
+    out.u8(ext.mode);
+    if (ext.mode == 0)
+        return;
+    out.bytes(ext.extWord);
+    out.f32(ext.extraAngle);
+    if (ext.mode != 2)
+        return;
+    out.u8(ext.extByteA);
+    out.u8(ext.extByteB);
+}
+
+bool sideValid(const XSide& side, const XExtension& ext)
+{
+    switch (ext.mode) {
+    case 0:
+        return withinAngle(side.angle);
+    case 1:
+    case 2:
+        return withinAngle(static_cast<double>(ext.extraAngle) + static_cast<double>(side.angle))
+            && withinAngle(side.angle);
+    default:
+        // Read like mode 1, but no rule covers these modes.
+        return true;
+    }
+}
+
+} // namespace
+
+const Appearance* appearanceBody(const NodeRef& node)
+{
+    if (node->typeCode() != Code::Appearance)
+        return nullptr;
+    return dynamic_cast<const Appearance*>(node->object->data.get());
+}
+
+bool hasMappedTexture(const Appearance* appearance)
+{
+    return appearance != nullptr && (appearance->hasDiffuseTexture() || appearance->hasLightMapTexture());
+}
+
+X_Section::X_Section(ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 3, "X Section version must be 3.");
+    sideA = readSide(in);
+    sideB = readSide(in);
+    xByte = in.u8();
+    extA = readExtension(in);
+    extB = readExtension(in);
+}
+
+void X_Section::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    writeSide(out, sideA);
+    writeSide(out, sideB);
+    out.u8(xByte);
+    writeExtension(out, extA);
+    writeExtension(out, extB);
+}
+
+bool X_Section::isValid() const
+{
+    return sideValid(sideA, extA) && sideValid(sideB, extB);
+}
+
+F_Section::F_Section(SceneGraph& graph, ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 5, "F Section version must be 5.");
+    positionA = in.f32();
+    positionB = in.f32();
+    fByte = in.u8();
+    fWordA = in.u32();
+    fWordB = in.u32();
+    NodeRef node = graph.readNodeRef();
+    const TypeCode code = node->typeCode();
+    check(code == Code::Null || code == Code::Appearance, "Expected appearance or null node.");
+    appearance = std::move(node);
+    const Appearance* look = appearanceBody(appearance);
+    if (!hasMappedTexture(look))
+        return;
+    // Unlike a wall texture, an F section lets the coordinates be the null node.
+    node = graph.readNodeRef();
+    const TypeCode coordsCode = node->typeCode();
+    check(coordsCode == Code::Null || coordsCode == Code::TextureCoords, "Expected texture coords node.");
+    textureCoords = std::move(node);
+    if (look->hasDiffuseTexture())
+        diffuseMapping = SectionMapping::read(in);
+    if (look->hasLightMapTexture())
+        lightMapMapping = SectionMapping::read(in);
+}
+
+void F_Section::collectNodes(SceneGraph& graph) const
+{
+    collectNodeRef(appearance, graph);
+    collectNodeRef(textureCoords, graph);
+}
+
+void F_Section::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.f32(positionA);
+    out.f32(positionB);
+    out.u8(fByte);
+    out.u32(fWordA);
+    out.u32(fWordB);
+    graph.writeNodeRef(appearance, counter);
+    const Appearance* look = appearanceBody(appearance);
+    if (!hasMappedTexture(look))
+        return;
+    graph.writeNodeRef(textureCoords, counter);
+    if (look->hasDiffuseTexture())
+        diffuseMapping.write(out);
+    if (look->hasLightMapTexture())
+        lightMapMapping.write(out);
+}
+
+bool F_Section::isValid() const
+{
+    if (fWordA > 5)
+        return false;
+    if (fWordB < 1 || fWordB > 12)
+        return false;
+    const TypeCode code = appearance->typeCode();
+    if (code != Code::Null && code != Code::Appearance)
+        return false;
+    // Reading lets null coordinates pass; a consistent section has them.
+    if (hasMappedTexture(appearanceBody(appearance)) && textureCoords->typeCode() != Code::TextureCoords)
+        return false;
+    return true;
+}
+
+std::shared_ptr<ObjectData> readF_Section(SceneGraph& graph, ByteReader& in)
+{
+    return std::make_shared<F_Section>(graph, in);
+}
+
+std::shared_ptr<ObjectData> readX_Section(SceneGraph&, ByteReader& in)
+{
+    return std::make_shared<X_Section>(in);
 }
 
 } // namespace NR2003

@@ -1,11 +1,263 @@
-// Placeholder until this node family is built: its bodies are refused.
+#include "model/segment.h"
+
+#include <algorithm>
+
 #include "model/factories.h"
+#include "model/sections.h"
+#include "model/walls.h"
 
 namespace NR2003 {
 
-std::shared_ptr<ObjectData> readSegment(SceneGraph&, ByteReader&)
+namespace {
+
+struct ListMessages {
+    const char* multiple;
+    const char* exact;
+    const char* expected;
+};
+
+// The size word counts 4 bytes per reference, not the objects that follow
+// inline; unlike the track's, it must be exactly 4 times the count.
+std::vector<NodeRef> readSectionList(SceneGraph& graph, ByteReader& in, std::uint32_t count, TypeCode code,
+    const ListMessages& messages)
 {
-    throw FormatError("Segment bodies are not supported yet.");
+    const std::uint32_t size = in.u32();
+    check(size % 4 == 0, messages.multiple);
+    check(size / 4 == count, messages.exact);
+    std::vector<NodeRef> list;
+    list.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        NodeRef node = graph.readNodeRef();
+        check(node->typeCode() == code, messages.expected);
+        list.push_back(std::move(node));
+    }
+    return list;
+}
+
+// The size word and the references; the count is the caller's.
+void writeSectionList(SceneGraph& graph, ByteWriter& out, std::int32_t& counter, const std::vector<NodeRef>& list)
+{
+    out.u32(static_cast<std::uint32_t>(list.size() * 4));
+    for (const NodeRef& node : list)
+        graph.writeNodeRef(node, counter);
+}
+
+// The two positions of a section: of its sides for an X section, its own for
+// F and W sections.
+struct Place {
+    float a = 0.0F;
+    float b = 0.0F;
+};
+
+Place placeOf(const X_Section& x)
+{
+    return { x.sideA.position, x.sideB.position };
+}
+
+Place placeOf(const F_Section& f)
+{
+    return { f.positionA, f.positionB };
+}
+
+Place placeOf(const W_Section& w)
+{
+    return { w.positionA, w.positionB };
+}
+
+// False when a node does not hold a body of the expected section type, which
+// only a graph built in memory can do.
+template <class Section>
+bool placesOf(const std::vector<NodeRef>& list, std::vector<Place>& places)
+{
+    places.reserve(list.size());
+    for (const NodeRef& node : list) {
+        const auto* section = node->kind == NodeKind::Object
+            ? dynamic_cast<const Section*>(node->object->data.get())
+            : nullptr;
+        if (section == nullptr)
+            return false;
+        places.push_back(placeOf(*section));
+    }
+    return true;
+}
+
+// Neither position goes back from p to c to n, and c equals neither neighbour
+// in both. A NaN passes every test.
+bool inOrder(Place p, Place c, Place n)
+{
+    if (p.a > c.a || p.b > c.b || (c.a == p.a && c.b == p.b))
+        return false;
+    if (c.a > n.a || c.b > n.b || (c.a == n.a && c.b == n.b))
+        return false;
+    return true;
+}
+
+// Orders the inner sections of `list` and places each between two neighbouring
+// X sections, walking the X sections forward only. The first and the last
+// section of the list are only neighbours. W sections may not touch the next X
+// section in one position while crossing it in the other.
+bool placedBetween(const std::vector<Place>& x, const std::vector<Place>& list, bool wall)
+{
+    std::size_t j = 0;
+    for (std::size_t i = 1; i + 1 < list.size(); ++i) {
+        const Place c = list[i];
+        if (!inOrder(list[i - 1], c, list[i + 1]))
+            return false;
+        for (;;) {
+            const Place low = x[j];
+            const Place high = x[j + 1];
+            if (low.a > c.a || low.b > c.b)
+                return false;
+            if (wall) {
+                if ((c.a > high.a && high.b >= c.b) || (high.a >= c.a && c.b > high.b))
+                    return false;
+            } else {
+                if ((c.a > high.a && high.b > c.b) || (high.a > c.a && c.b > high.b))
+                    return false;
+            }
+            if (!(c.a >= high.a && c.b >= high.b))
+                break; // placed before the next X section
+            ++j;
+            if (j == x.size() - 1)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A record's position lies within the first and the last X section.
+bool withinEnds(float position, Place first, Place last)
+{
+    return !(first.a > position) && !(first.b > position) && !(position > last.a) && !(position > last.b);
+}
+
+} // namespace
+
+Segment::Segment(SceneGraph& graph, ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 2, "Segment version must be 2.");
+
+    const std::uint32_t xCount = in.u32();
+    check(xCount >= 2, "Must have at least 2 X Sections.");
+    check(xCount < 0x3FFFFFFF, "Too many X Sections");
+    xSections = readSectionList(graph, in, xCount, Code::X_Section,
+        { "Size of X Section pointer array in bytes must be a multiple of 4.",
+            "Size of X Section pointer array in bytes must be 4 times the number of X Sections.",
+            "Expected X Section." });
+
+    const std::uint32_t fCount = in.u32();
+    check(fCount < 0x3FFFFFFF, "Too many F Sections");
+    if (fCount != 0)
+        fSections = readSectionList(graph, in, fCount, Code::F_Section,
+            { "Size of F Section pointer array in bytes must be a multiple of 4.",
+                "Size of F Section pointer array in bytes must be 4 times the number of F Sections.",
+                "Expected F Section." });
+
+    const std::uint32_t wCount = in.u32();
+    check(wCount < 0x3FFFFFFF, "Too many W Sections");
+    if (wCount != 0)
+        wSections = readSectionList(graph, in, wCount, Code::W_Section,
+            { "Size of W Section pointer array in bytes must be a multiple of 4.",
+                "Size of W Section pointer array in bytes must be 4 times the number of W Sections.",
+                "Expected W Section." });
+
+    // Only the word 1 sets the flag.
+    segmentFlag = in.u32() == 1;
+    firstBlock = in.block<16>();
+    firstValue = in.block<8>();
+    secondBlock = in.block<16>();
+    secondValue = in.block<8>();
+    firstByte = in.u8();
+    secondByte = in.u8();
+
+    const std::uint32_t bmCount = in.u32();
+    check(bmCount < 0x15555555, "Too many BM Sections");
+    if (bmCount != 0) {
+        const std::uint32_t size = in.u32();
+        check(size % 12 == 0, "Size of BM Section pointer array in bytes must be a multiple of 12.");
+        check(size / 12 == bmCount, "Size of BM Section pointer array in bytes must be 12 times the number of BM Sections.");
+        bmSections = readRecords<bm_section>(in, bmCount);
+    }
+
+    const std::uint32_t bsCount = in.u32();
+    check(bsCount < 0x0FFFFFFF, "Too many BS Sections");
+    if (bsCount != 0) {
+        const std::uint32_t size = in.u32();
+        check(size % 16 == 0, "Size of BS Section pointer array in bytes must be a multiple of 16.");
+        check(size / 16 == bsCount, "Size of BS Section pointer array in bytes must be 16 times the number of BS Sections.");
+        bsSections = readRecords<bs_section>(in, bsCount);
+    }
+}
+
+void Segment::collectNodes(SceneGraph& graph) const
+{
+    for (const auto* list : { &xSections, &fSections, &wSections }) {
+        for (const NodeRef& node : *list)
+            collectNodeRef(node, graph);
+    }
+}
+
+void Segment::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.u32(static_cast<std::uint32_t>(xSections.size()));
+    writeSectionList(graph, out, counter, xSections);
+    for (const auto* list : { &fSections, &wSections }) {
+        out.u32(static_cast<std::uint32_t>(list->size()));
+        if (!list->empty())
+            writeSectionList(graph, out, counter, *list);
+    }
+    out.u32(segmentFlag ? 1 : 0);
+    out.bytes(firstBlock);
+    out.bytes(firstValue);
+    out.bytes(secondBlock);
+    out.bytes(secondValue);
+    out.u8(firstByte);
+    out.u8(secondByte);
+    out.u32(static_cast<std::uint32_t>(bmSections.size()));
+    if (!bmSections.empty()) {
+        out.u32(static_cast<std::uint32_t>(bmSections.size() * sizeof(bm_section)));
+        writeRecords(out, bmSections);
+    }
+    out.u32(static_cast<std::uint32_t>(bsSections.size()));
+    if (!bsSections.empty()) {
+        out.u32(static_cast<std::uint32_t>(bsSections.size() * sizeof(bs_section)));
+        writeRecords(out, bsSections);
+    }
+}
+
+bool Segment::isValid() const
+{
+    std::vector<Place> x;
+    std::vector<Place> f;
+    std::vector<Place> w;
+    if (!placesOf<X_Section>(xSections, x) || !placesOf<F_Section>(fSections, f) || !placesOf<W_Section>(wSections, w))
+        return false;
+    if (x.size() < 2)
+        return false;
+    for (std::size_t i = 1; i + 1 < x.size(); ++i) {
+        if (!inOrder(x[i - 1], x[i], x[i + 1]))
+            return false;
+    }
+    if (!placedBetween(x, f, false) || !placedBetween(x, w, true))
+        return false;
+    const Place first = x.front();
+    const Place last = x.back();
+    for (const bm_section& bm : bmSections) {
+        if (!withinEnds(bm.position, first, last))
+            return false;
+    }
+    for (const bs_section& bs : bsSections) {
+        if (!withinEnds(bs.position, first, last) || bs.bsValueA < 0.0F || bs.bsValueB < 0.0F)
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ObjectData> readSegment(SceneGraph& graph, ByteReader& in)
+{
+    return std::make_shared<Segment>(graph, in);
 }
 
 } // namespace NR2003

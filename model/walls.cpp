@@ -1,11 +1,177 @@
-// Placeholder until this node family is built: its bodies are refused.
+#include "model/walls.h"
+
+#include <algorithm>
+
 #include "model/factories.h"
+#include "model/surfaces.h"
 
 namespace NR2003 {
 
-std::shared_ptr<ObjectData> readW_Section(SceneGraph&, ByteReader&)
+namespace {
+
+// The smallest texture segment in a file: its start and five null references.
+constexpr std::uint64_t kMinTextureSegmentSize = 8 + 5 * 4;
+
+bool slotsValid(const TextureSegment& segment)
 {
-    throw FormatError("W_Section bodies are not supported yet.");
+    return std::all_of(segment.wallTextures.begin(), segment.wallTextures.end(),
+        [](const std::shared_ptr<WallTexture>& wall) { return !wall || wall->isValid(); });
+}
+
+} // namespace
+
+WallTexture::WallTexture(SceneGraph& graph, ByteReader& in)
+{
+    NodeRef node = graph.readNodeRef();
+    const TypeCode code = node->typeCode();
+    check(code == Code::Null || code == Code::Appearance, "Expected appearance or null node.");
+    appearance = std::move(node);
+    const Appearance* look = appearanceBody(appearance);
+    if (!hasMappedTexture(look))
+        return;
+    // Unlike an F section, a wall texture refuses null coordinates.
+    node = graph.readNodeRef();
+    check(node->typeCode() == Code::TextureCoords, "Expected texture coords.");
+    textureCoords = std::move(node);
+    if (look->hasDiffuseTexture())
+        diffuseMapping = WallMapping::read(in);
+    if (look->hasLightMapTexture())
+        lightMapMapping = WallMapping::read(in);
+}
+
+void WallTexture::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    graph.writeNodeRef(appearance, counter);
+    const Appearance* look = appearanceBody(appearance);
+    if (!hasMappedTexture(look))
+        return;
+    graph.writeNodeRef(textureCoords, counter);
+    if (look->hasDiffuseTexture())
+        diffuseMapping.write(out);
+    if (look->hasLightMapTexture())
+        lightMapMapping.write(out);
+}
+
+bool WallTexture::isValid() const
+{
+    const TypeCode code = appearance->typeCode();
+    if (code == Code::Null)
+        return true;
+    if (code != Code::Appearance)
+        return false;
+    if (hasMappedTexture(appearanceBody(appearance)))
+        return textureCoords->typeCode() == Code::TextureCoords;
+    return true;
+}
+
+TextureSegment::TextureSegment(SceneGraph& graph, ByteReader& in)
+    : start(in.f64())
+{
+    for (auto& slot : wallTextures) {
+        auto wall = std::make_shared<WallTexture>(graph, in);
+        if (wall->appearance->typeCode() == Code::Appearance)
+            slot = std::move(wall);
+    }
+}
+
+W_Section::W_Section(SceneGraph& graph, ByteReader& in)
+    : ObjectData(in)
+{
+    check(version == 7, "W Section version must be 7.");
+    positionA = in.f32();
+    positionB = in.f32();
+    wByte = in.u8();
+    wWordA = in.u32();
+    for (auto& value : wValues)
+        value = in.block<8>();
+    vertical = in.u32() != 0;
+    curved = in.u32() != 0;
+    if (curved) {
+        // Any value but -1.0 fails, a NaN included.
+        check(in.f32() == -1.0F, "Expected -1 after vertical and curved flags.");
+        curveWord = in.block<4>();
+        curveBlockA = in.block<16>();
+        curveBlockB = in.block<16>();
+    }
+    wWordB = in.u32();
+    const std::uint32_t count = in.u32();
+    check(count != 0, "W Sections require at least 1 texture segment.");
+    // The count has no bound and no size word: the list grows as texture
+    // segments arrive, and a count beyond the file ends where the bytes do.
+    textureSegments.reserve(std::min<std::uint64_t>(count, in.remaining() / kMinTextureSegmentSize));
+    for (std::uint32_t i = 0; i < count; ++i)
+        textureSegments.push_back(std::make_shared<TextureSegment>(graph, in));
+}
+
+void W_Section::collectNodes(SceneGraph& graph) const
+{
+    for (const auto& segment : textureSegments) {
+        for (const auto& wall : segment->wallTextures) {
+            if (!wall)
+                continue;
+            collectNodeRef(wall->appearance, graph);
+            collectNodeRef(wall->textureCoords, graph);
+        }
+    }
+}
+
+void W_Section::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+{
+    ObjectData::write(graph, out, counter);
+    out.f32(positionA);
+    out.f32(positionB);
+    out.u8(wByte);
+    out.u32(wWordA);
+    for (const auto& value : wValues)
+        out.bytes(value);
+    out.u32(vertical ? 1 : 0);
+    out.u32(curved ? 1 : 0);
+    if (curved) {
+        out.f32(-1.0F);
+        out.bytes(curveWord);
+        out.bytes(curveBlockA);
+        out.bytes(curveBlockB);
+    }
+    out.u32(wWordB);
+    out.u32(static_cast<std::uint32_t>(textureSegments.size()));
+    for (const auto& segment : textureSegments) {
+        out.f64(segment->start);
+        for (const auto& wall : segment->wallTextures) {
+            // An empty slot is a reference to the null node, which reads back as empty.
+            if (wall)
+                wall->write(graph, out, counter);
+            else
+                out.u32(0);
+        }
+    }
+}
+
+bool W_Section::isValid() const
+{
+    if (wWordA > 5)
+        return false;
+    if (wWordB < 0x801 || wWordB > 0x80B)
+        return false;
+    if (textureSegments.empty())
+        return false;
+    const TextureSegment& first = *textureSegments.front();
+    // A NaN start fails here, but passes the tests of the later segments.
+    if (!(first.start == 0.0) || !slotsValid(first))
+        return false;
+    for (std::size_t i = 1; i < textureSegments.size(); ++i) {
+        const double previous = textureSegments[i - 1]->start;
+        const TextureSegment& segment = *textureSegments[i];
+        if (previous >= segment.start || segment.start >= 1.0 || segment.start < 0.0)
+            return false;
+        if (!slotsValid(segment))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ObjectData> readW_Section(SceneGraph& graph, ByteReader& in)
+{
+    return std::make_shared<W_Section>(graph, in);
 }
 
 } // namespace NR2003

@@ -1,0 +1,112 @@
+// The cross sections and F sections of a track segment, and the texture
+// mapping block that F sections and wall textures share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "model/node_data.h"
+
+namespace NR2003 {
+
+class Appearance;
+
+// The body of `node` when it is an Appearance object, else null. Sections and
+// wall textures decide by its diffuse and light-map slots which fields follow it.
+const Appearance* appearanceBody(const NodeRef& node);
+
+// Whether an appearance carries texture coordinates and mappings after it.
+bool hasMappedTexture(const Appearance* appearance);
+
+// Places one texture: a flag byte and, only when the flag is 0, the fields
+// that follow it. None of them is interpreted.
+template <std::size_t ValueCount>
+struct TextureMapping {
+    std::uint8_t mappingFlag = 0;
+    std::uint8_t mapByteA = 0;
+    std::array<std::uint8_t, 8> mapValue {};
+    std::uint8_t mapByteB = 0;
+    std::array<std::array<std::uint8_t, 8>, ValueCount> mapValues {};
+
+    static TextureMapping read(ByteReader& in)
+    {
+        TextureMapping mapping;
+        mapping.mappingFlag = in.u8();
+        if (mapping.mappingFlag != 0)
+            return mapping;
+        mapping.mapByteA = in.u8();
+        mapping.mapValue = in.block<8>();
+        mapping.mapByteB = in.u8();
+        for (auto& value : mapping.mapValues)
+            value = in.block<8>();
+        return mapping;
+    }
+
+    void write(ByteWriter& out) const
+    {
+        out.u8(mappingFlag);
+        if (mappingFlag != 0)
+            return;
+        out.u8(mapByteA);
+        out.bytes(mapValue);
+        out.u8(mapByteB);
+        for (const auto& value : mapValues)
+            out.bytes(value);
+    }
+};
+
+// F sections carry four trailing mapping values.
+using SectionMapping = TextureMapping<4>;
+
+struct XSide {
+    float position = 0.0F;
+    std::array<std::uint8_t, 8> sideData {};
+    float angle = 0.0F;
+};
+
+// Mode 0: no extension; 2: with the two extra bytes; any other value reads
+// and writes like 1.
+struct XExtension {
+    std::uint8_t mode = 0;
+    std::array<std::uint8_t, 4> extWord {};
+    float extraAngle = 0.0F;
+    std::uint8_t extByteA = 0;
+    std::uint8_t extByteB = 0;
+};
+
+// A cross section: a position and an angle on each side, each side with an
+// optional extension.
+class X_Section : public ObjectData {
+public:
+    explicit X_Section(ByteReader& in);
+    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
+    bool isValid() const override;
+
+    std::uint8_t xByte = 0;
+    XSide sideA;
+    XSide sideB;
+    XExtension extA;
+    XExtension extB;
+};
+
+// A pair of positions, a few values and an optional appearance with its
+// texture coordinates and mappings.
+class F_Section : public ObjectData {
+public:
+    F_Section(SceneGraph& graph, ByteReader& in);
+    void collectNodes(SceneGraph& graph) const override;
+    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
+    bool isValid() const override;
+
+    float positionA = 0.0F;
+    float positionB = 0.0F;
+    std::uint8_t fByte = 0;
+    std::uint32_t fWordA = 0;
+    std::uint32_t fWordB = 0;
+    NodeRef appearance = nullNode();
+    NodeRef textureCoords = nullNode();
+    SectionMapping diffuseMapping;
+    SectionMapping lightMapMapping;
+};
+
+} // namespace NR2003
