@@ -123,6 +123,9 @@ public:
     std::uint64_t remaining() const { return size_ - offset(); }
     // Where the field read last began: the place a failed check points at.
     std::uint64_t fieldStart() const { return fieldStart_; }
+    // Makes a field that spans several reads, such as a whole node reference,
+    // the one a failed check points at.
+    void markField(std::uint64_t start) { fieldStart_ = start; }
 
 private:
     const std::uint8_t* take(std::size_t n)

@@ -148,6 +148,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
 NodeRef SceneGraph::readNodeRef()
 {
     ByteReader& in = *in_;
+    const std::uint64_t start = in.offset();
     const std::uint32_t index = in.u32();
     const std::size_t tableSize = nodes.size();
     check(index <= tableSize, "Object index is greater than the number of ndoes read plus 1.");
@@ -199,6 +200,8 @@ NodeRef SceneGraph::readNodeRef()
     node->kind = NodeKind::Object;
     node->object = std::move(object);
     nodes[index] = node;
+    // A check the parent makes on this reference points at its start.
+    in.markField(start);
     return node;
 }
 

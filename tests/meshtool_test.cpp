@@ -1,0 +1,324 @@
+// meshtool, run as a user runs it: validate, resave, dump, and where a
+// format error happened.
+#include <gtest/gtest.h>
+
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/grouping.h"
+#include "tests/fixture/mesh.h"
+#include "tests/fixture/support.h"
+#include "tests/fixture/surfaces.h"
+#include "tests/fixture/track.h"
+#include "tests/fixture/tso.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::readFile;
+using fixture::RunResult;
+using fixture::writeFile;
+
+RunResult meshtool(const fixture::TempDir& dir, const std::vector<std::string>& args)
+{
+    return fixture::runProgram(MESHTOOL_EXE, args, dir.path());
+}
+
+template <class Build>
+Bytes build(Build&& body)
+{
+    Bytes file;
+    body(file);
+    return file;
+}
+
+// A scene with every grouping and switch type, a shape, a portal, a point
+// light, textures and a repeated reference: a file already in normal form.
+Bytes scene()
+{
+    return build([](Bytes& f) {
+        fixture::groupStart(f, 8, "scene");
+        fixture::transformStart(f);
+        const std::uint32_t shape = f.next();
+        fixture::shape(f, "wall.mip", "light.mip");
+        fixture::billboardStart(f);
+        fixture::appNodeObject(f, "billboard app");
+        fixture::animatedTransformStart(f);
+        f.object("EmptyDescriptor");
+        fixture::animatedTransformEnd(f, "spin", { 1, 2, 3 });
+        fixture::selfLightingStart(f, 0.75);
+        fixture::pointLight(f);
+        fixture::lodSwitchStart(f, { 0.0, 50.0 });
+        fixture::portal(f);
+        f.ref(shape); // the shape again
+        fixture::stateSwitchStart(f, "door", { 0.0, 1.0 });
+        f.object("EmptyDescriptor", "closed");
+        f.ref(shape);
+        f.ref(shape);
+    });
+}
+
+Bytes regionScene()
+{
+    return build([](Bytes& f) {
+        fixture::shapeStart(f);
+        fixture::appearance(f, "skin.mip");
+        fixture::geometryStart(f);
+        fixture::regionMorphVertexList(f, 4, 2);
+        fixture::triStripStart(f);
+        fixture::triList(f, { 0, 1, 2 });
+        fixture::triStripEnd(f, { 0, 1, 2, 3 });
+    });
+}
+
+Bytes trackFile()
+{
+    fixture::SegmentLayout full;
+    full.x = { { 0, 0 }, { 10, 10 }, { 20, 20 } };
+    full.f = { { 1, 1 }, { 11, 11 } };
+    full.w = { { 2, 2 } };
+    full.bm = { { 5, 0 } };
+    full.bs = { { 5, 0.5F, 0.5F } };
+    full.texture = "road.mip";
+    fixture::TrackLayout layout;
+    layout.decals = { "decal.mip" };
+    layout.objects = { [](Bytes& f) { fixture::tsoReference(f, "tree.3do", "tree.pth", "birds.wav"); },
+        [](Bytes& f) { fixture::tsoReference(f, "shared.3do", {}, {}, 1); } };
+    layout.segments = { full, fixture::SegmentLayout {} };
+    return build([&](Bytes& f) { fixture::track(f, layout); });
+}
+
+fixture::SegmentLayout withBs(float valueA)
+{
+    fixture::SegmentLayout layout;
+    layout.bs = { { 5, valueA, 0 } };
+    return layout;
+}
+
+// A track of one bumpmap whose one segment names bumpmap `index`.
+fixture::TrackLayout withBumpmapIndex(std::uint32_t index)
+{
+    fixture::TrackLayout layout;
+    layout.segments[0].bm = { { 5, index } };
+    return layout;
+}
+
+struct Named {
+    const char* name;
+    Bytes file;
+};
+
+std::vector<Named> normalFormFiles()
+{
+    return { { "scene.3do", scene() }, { "region.3do", regionScene() }, { "track.ptf", trackFile() } };
+}
+
+TEST(Meshtool, ValidateFindsInconsistentNodes)
+{
+    struct Case {
+        const char* what;
+        Bytes consistent;
+        Bytes inconsistent;
+        const char* line;
+    };
+    const auto emptyChild = [](Bytes& f) { f.object("EmptyDescriptor"); };
+    const std::vector<Case> cases {
+        { "app node", build([](Bytes& f) { fixture::appNodeObject(f, "a"); }),
+            build([](Bytes& f) { fixture::appNodeObject(f, ""); }), "Node 1 (AppNodeDescriptor) is not consistent.\n" },
+        { "animated transform", build([&](Bytes& f) { emptyChild(fixture::animatedTransformStart(f)); fixture::animatedTransformEnd(f, "a", { 5, 6 }); }),
+            build([&](Bytes& f) { emptyChild(fixture::animatedTransformStart(f)); fixture::animatedTransformEnd(f, "a", { 5, 5 }); }),
+            "Node 1 (AnimatedTransformDescriptor) is not consistent.\n" },
+        { "self lighting", build([&](Bytes& f) { emptyChild(fixture::selfLightingStart(f, 0.0)); }),
+            build([&](Bytes& f) { emptyChild(fixture::selfLightingStart(f, -0.5)); }), "Node 1 (SelfLightingDescriptor) is not consistent.\n" },
+        { "state switch", build([&](Bytes& f) { emptyChild(fixture::stateSwitchStart(f, "v", { 1.0, 2.0 })); }),
+            build([&](Bytes& f) { emptyChild(fixture::stateSwitchStart(f, "v", { 2.0, 1.0 })); }), "Node 1 (StateSwitchDescriptor) is not consistent.\n" },
+        { "geometry", build([](Bytes& f) { fixture::geometry(f, 3, { 0, 1, 2 }); }),
+            build([](Bytes& f) { fixture::geometry(f, 3, { 0, 1, 3 }); }), "Node 1 (GeometryDescriptor) is not consistent.\n" },
+        { "region morph list", build([](Bytes& f) { fixture::regionMorphVertexList(f, 4); }),
+            build([](Bytes& f) { fixture::regionMorphVertexList(f, 4, 0); }), "" },
+        { "portal", build([](Bytes& f) { fixture::portal(f, 4, { 0, 1, 2, 3 }); }),
+            build([](Bytes& f) { fixture::portal(f, 4, { 0, 1, 2, 4 }); }), "Node 1 (PortalDescriptor) is not consistent.\n" },
+        { "point light", build([](Bytes& f) { fixture::pointLight(f, 0.0); }),
+            build([](Bytes& f) { fixture::pointLight(f, -1.0); }), "Node 1 (PointLightDescriptor) is not consistent.\n" },
+        { "texture", build([](Bytes& f) { fixture::texture(f, "a.mip"); }),
+            Bytes {}.object("TextureDescriptor").u32(2).u32(2).zeros(2).u8(0), "Node 1 (TextureDescriptor) is not consistent.\n" },
+        { "appearance", build([](Bytes& f) { fixture::appearanceEnd(fixture::appearanceStart(f).null().null().null().null().null().null().null(), 0.0); }),
+            build([](Bytes& f) { fixture::appearanceEnd(fixture::appearanceStart(f).null().null().null().null().null().null().null(), -1.0); }),
+            "Node 1 (AppearanceDescriptor) is not consistent.\n" },
+        { "texture coordinates", build([](Bytes& f) { fixture::textureCoords(f); }),
+            Bytes {}.object("TextureCoordsDescriptor").u32(1).u32(4).u32(3).u32(0).u32(0).zeros(56).u32(0).u32(0).zeros(24),
+            "Node 1 (TextureCoordsDescriptor) is not consistent.\n" },
+        { "track object", build([](Bytes& f) { fixture::tso(f, "a.3do"); }),
+            Bytes {}.object("TSODescriptor").u32(3).text("a.3do").u32(2).zeros(2).u8(0), "Node 1 (TSODescriptor) is not consistent.\n" },
+        { "X section", build([](Bytes& f) { fixture::xSection(f, 0.0F, 1.0F); }),
+            Bytes {}.object("X_SectionDescriptor").u32(3).f32(0.0F).zeros(8).f32(0.25F).f32(1.0F).zeros(8).f32(-1.1F).u8(0x5A).u8(0).u8(0),
+            "Node 1 (X_SectionDescriptor) is not consistent.\n" },
+        { "F section", build([](Bytes& f) { fixture::fSectionStart(f, 1.0F, 2.0F, 5, 12).null(); }),
+            build([](Bytes& f) { fixture::fSectionStart(f, 1.0F, 2.0F, 6, 1).null(); }), "Node 1 (F_SectionDescriptor) is not consistent.\n" },
+        { "W section", build([](Bytes& f) { fixture::textureSegment(fixture::wSectionStart(f, 1.0F, 2.0F, 1, false, 5), 0.0); }),
+            build([](Bytes& f) { fixture::textureSegment(fixture::wSectionStart(f, 1.0F, 2.0F, 1, false, 6), 0.0); }),
+            "Node 1 (W_SectionDescriptor) is not consistent.\n" },
+        { "segment", build([](Bytes& f) { fixture::segment(f, withBs(0)); }),
+            build([](Bytes& f) { fixture::segment(f, withBs(-1)); }), "Node 1 (SegmentDescriptor) is not consistent.\n" },
+        { "track", build([](Bytes& f) { fixture::track(f, withBumpmapIndex(0)); }),
+            build([](Bytes& f) { fixture::track(f, withBumpmapIndex(1)); }), "Node 1 (TrackDescriptor) is not consistent.\n" },
+    };
+    fixture::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir / "good", c.consistent);
+        RunResult run = meshtool(dir, { "validate", "good" });
+        EXPECT_EQ(run.out, "All nodes are consistent.\n");
+        EXPECT_EQ(run.status, 0);
+        if (*c.line == '\0')
+            continue; // the loader already refuses what would make this type inconsistent
+        writeFile(dir / "bad", c.inconsistent);
+        run = meshtool(dir, { "validate", "bad" });
+        EXPECT_EQ(run.out, c.line);
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST(Meshtool, ValidateListsEveryInconsistentNodeInTableOrder)
+{
+    fixture::TempDir dir;
+    writeFile(dir / "two.3do", build([](Bytes& f) {
+        fixture::groupStart(f, 3);
+        fixture::appNodeObject(f, "");
+        fixture::appNodeObject(f, "fine");
+        fixture::appNodeObject(f, "");
+    }));
+    const RunResult run = meshtool(dir, { "validate", "two.3do" });
+    EXPECT_EQ(run.out, "Node 3 (AppNodeDescriptor) is not consistent.\nNode 6 (AppNodeDescriptor) is not consistent.\n");
+    EXPECT_EQ(run.status, 1);
+    for (const Named& file : normalFormFiles()) {
+        SCOPED_TRACE(file.name);
+        writeFile(dir / file.name, file.file);
+        EXPECT_EQ(meshtool(dir, { "validate", file.name }).out, "All nodes are consistent.\n");
+    }
+}
+
+TEST(Meshtool, ResaveWritesTheNormalForm)
+{
+    fixture::TempDir dir;
+    for (const Named& file : normalFormFiles()) {
+        SCOPED_TRACE(file.name);
+        writeFile(dir / file.name, file.file);
+        RunResult run = meshtool(dir, { "resave", file.name, "out" });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(readFile(dir / "out"), file.file.str());
+        run = meshtool(dir, { "resave", "out", "again" });
+        EXPECT_EQ(readFile(dir / "again"), file.file.str());
+    }
+
+    // Names with bytes after their zero byte come back in their shortest form.
+    Bytes loose;
+    loose.u32(1).u32(2).u32(20).raw("EmptyDescriptor").zeros(5).u32(1).u32(6).raw("ab").zeros(4);
+    writeFile(dir / "loose.3do", loose);
+    EXPECT_EQ(meshtool(dir, { "resave", "loose.3do", "out" }).status, 0);
+    EXPECT_EQ(readFile(dir / "out"), Bytes {}.object("EmptyDescriptor", "ab").str());
+}
+
+TEST(Meshtool, ResaveRefusals)
+{
+    fixture::TempDir dir;
+    const Bytes file = scene();
+    writeFile(dir / "a.3do", file);
+    std::filesystem::create_hard_link(dir / "a.3do", dir / "link.3do");
+    for (const std::string target : { "a.3do", "./a.3do", "link.3do" }) {
+        SCOPED_TRACE(target);
+        const RunResult run = meshtool(dir, { "resave", "a.3do", target });
+        EXPECT_EQ(run.out, "Error:  Output file cannot be the same as the input file.\n");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(readFile(dir / "a.3do"), file.str());
+    }
+
+    RunResult run = meshtool(dir, { "resave", "a.3do", "no-such-folder/out.3do" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+
+    writeFile(dir / "bad.3do", Bytes {}.object("GroupDescriptor").box(1, 2));
+    writeFile(dir / "old.3do", "old");
+    run = meshtool(dir, { "resave", "bad.3do", "old.3do" });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "Group version not 1 or expected 1 after bounding box.\n");
+    EXPECT_EQ(readFile(dir / "old.3do"), "old");
+}
+
+TEST(Meshtool, DumpListsTableAndTree)
+{
+    fixture::TempDir dir;
+    writeFile(dir / "shared.3do", build([](Bytes& f) {
+        fixture::groupStart(f, 2, "top");
+        fixture::appNodeObject(f, "leaf");
+        f.ref(3);
+    }));
+    const RunResult run = meshtool(dir, { "dump", "shared.3do" });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Node table (5 entries):\n"
+                       "  0: null\n"
+                       "  1: object GroupDescriptor \"top\": version 1, 2 children\n"
+                       "  2: descriptor GroupDescriptor (type 8)\n"
+                       "  3: object AppNodeDescriptor: version 1, name \"leaf\"\n"
+                       "  4: descriptor AppNodeDescriptor (type 3)\n"
+                       "Tree:\n"
+                       "  1 GroupDescriptor \"top\"\n"
+                       "    3 AppNodeDescriptor\n"
+                       "    -> 3 (see above)\n");
+    for (const Named& file : normalFormFiles()) {
+        SCOPED_TRACE(file.name);
+        writeFile(dir / file.name, file.file);
+        const RunResult listing = meshtool(dir, { "dump", file.name });
+        EXPECT_EQ(listing.status, 0);
+        EXPECT_NE(listing.out.find("Tree:\n"), std::string::npos);
+        EXPECT_EQ(listing.err, "");
+    }
+}
+
+TEST(Meshtool, SaysWhereAFormatErrorHappened)
+{
+    fixture::TempDir dir;
+    Bytes nested;
+    fixture::groupStart(nested, 1, "top");
+    fixture::shapeStart(nested);
+    fixture::appearance(nested);
+    fixture::geometryStart(nested);
+    fixture::plainVertexList(nested, 3);
+    const std::size_t at = nested.size();
+    nested.object("GroupDescriptor").box(1, 1).u32(1).u32(4).object("EmptyDescriptor");
+    writeFile(dir / "model.3do", nested);
+    RunResult run = meshtool(dir, { "validate", "model.3do" });
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), "");
+    // A reference of the wrong type is pointed at where the reference starts.
+    EXPECT_EQ(run.err, "model.3do:" + std::to_string(at) + ": in node 1 GroupDescriptor > node 3 ShapeDescriptor > node 7 GeometryDescriptor: " + run.out);
+
+    writeFile(dir / "cut.3do", nested.str().substr(0, at - 3));
+    run = meshtool(dir, { "dump", "cut.3do" });
+    EXPECT_EQ(run.out, "Unexpected end of file.\n");
+    EXPECT_EQ(run.err, "cut.3do:" + std::to_string(at - 3) + ": in node 1 GroupDescriptor > node 3 ShapeDescriptor > node 7 GeometryDescriptor > node 9 PlainVertexListDescriptor: Unexpected end of file.\n");
+
+    writeFile(dir / "header.3do", Bytes {}.u32(1).u32(2).text("EmptyDescriptor").u32(3));
+    run = meshtool(dir, { "validate", "header.3do" });
+    EXPECT_EQ(run.err, "header.3do:28: Header validation check failed.\n");
+
+    run = meshtool(dir, { "validate", "missing.3do" });
+    EXPECT_EQ(run.out, "Failed to open scene graph file.\n");
+    EXPECT_EQ(run.err, "missing.3do: Failed to open scene graph file.\n");
+}
+
+TEST(Meshtool, Usage)
+{
+    fixture::TempDir dir;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> { {}, { "frobnicate" }, { "validate" }, { "resave", "a" } }) {
+        const RunResult run = meshtool(dir, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("Usage: meshtool", 0), 0u);
+    }
+    const RunResult help = meshtool(dir, { "--help" });
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: meshtool", 0), 0u);
+}
+
+} // namespace
