@@ -62,7 +62,7 @@ void describe(Line& line, const ObjectData& body)
         line.add(group->children.size(), " children");
     } else if (const auto* animated = dynamic_cast<const AnimatedTransform*>(&body)) {
         line.add("animation ", quoted(animated->animationName)).add(animated->frames.size(), " frames");
-    } else if (dynamic_cast<const Transform*>(&body) || dynamic_cast<const Billboard*>(&body)) {
+    } else if (dynamic_cast<const BlocksAndChild*>(&body)) {
         line.add("one child");
     } else if (const auto* lighting = dynamic_cast<const SelfLighting*>(&body)) {
         line.add("light ", lighting->lightValues[0], " ", lighting->lightValues[1], " ", lighting->lightValues[2]);

@@ -114,22 +114,22 @@ bool AppNode::isValid() const
     return !appName.empty();
 }
 
-Transform::Transform(SceneGraph& graph, ByteReader& in)
+BlocksAndChild::BlocksAndChild(SceneGraph& graph, ByteReader& in, const char* versionMessage)
     : BoundingBox(in)
 {
-    check(trailingWord == 1 && version == 1, "Transform version not 1 or expected 1 after bounding box.");
+    check(trailingWord == 1 && version == 1, versionMessage);
     blockA = in.block<24>();
     blockB = in.block<24>();
     child = graph.readNodeRef();
     check(isContainerChild(child), "Child node type is not allowed.");
 }
 
-void Transform::collectNodes(SceneGraph& graph) const
+void BlocksAndChild::collectNodes(SceneGraph& graph) const
 {
     collectNodeRef(child, graph);
 }
 
-void Transform::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
+void BlocksAndChild::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
 {
     BoundingBox::write(graph, out, counter);
     out.bytes(blockA);
@@ -137,37 +137,19 @@ void Transform::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter)
     graph.writeNodeRef(child, counter);
 }
 
-bool Transform::isValid() const
+bool BlocksAndChild::isValid() const
 {
     return isContainerChild(child);
+}
+
+Transform::Transform(SceneGraph& graph, ByteReader& in)
+    : BlocksAndChild(graph, in, "Transform version not 1 or expected 1 after bounding box.")
+{
 }
 
 Billboard::Billboard(SceneGraph& graph, ByteReader& in)
-    : BoundingBox(in)
+    : BlocksAndChild(graph, in, "Billboard version not 1 or expected 1 after bounding box.")
 {
-    check(trailingWord == 1 && version == 1, "Billboard version not 1 or expected 1 after bounding box.");
-    blockA = in.block<24>();
-    blockB = in.block<24>();
-    child = graph.readNodeRef();
-    check(isContainerChild(child), "Child node type is not allowed.");
-}
-
-void Billboard::collectNodes(SceneGraph& graph) const
-{
-    collectNodeRef(child, graph);
-}
-
-void Billboard::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
-{
-    BoundingBox::write(graph, out, counter);
-    out.bytes(blockA);
-    out.bytes(blockB);
-    graph.writeNodeRef(child, counter);
-}
-
-bool Billboard::isValid() const
-{
-    return isContainerChild(child);
 }
 
 // The version is tested by the Transform part, under its message.

@@ -33,10 +33,10 @@ public:
     std::string appName;
 };
 
-// One child under two blocks that nothing interprets.
-class Transform : public BoundingBox {
+// One child under two blocks that nothing interprets: the body that Transform
+// and Billboard share, each under its own descriptor and version message.
+class BlocksAndChild : public BoundingBox {
 public:
-    Transform(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
@@ -44,19 +44,19 @@ public:
     std::array<std::uint8_t, 24> blockA {};
     std::array<std::uint8_t, 24> blockB {};
     NodeRef child;
+
+protected:
+    BlocksAndChild(SceneGraph& graph, ByteReader& in, const char* versionMessage);
 };
 
-// The body of a Transform under its own descriptor and version message.
-class Billboard : public BoundingBox {
+class Transform : public BlocksAndChild {
+public:
+    Transform(SceneGraph& graph, ByteReader& in);
+};
+
+class Billboard : public BlocksAndChild {
 public:
     Billboard(SceneGraph& graph, ByteReader& in);
-    void collectNodes(SceneGraph& graph) const override;
-    void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
-
-    std::array<std::uint8_t, 24> blockA {};
-    std::array<std::uint8_t, 24> blockB {};
-    NodeRef child;
 };
 
 // One 32-byte frame of an animation; only the key is ever interpreted.

@@ -19,6 +19,7 @@ namespace {
 using fixture::Bytes;
 using fixture::Indices;
 using fixture::loadError;
+using fixture::rootBody;
 using namespace NR2003;
 
 // Writes one reference at the place a body tests it.
@@ -35,12 +36,6 @@ const Ref triStrip = [](Bytes& f) { fixture::triStrip(f, { 0, 1, 2 }); };
 const Ref appearance = [](Bytes& f) { fixture::appearance(f, "a.mip"); };
 const Ref geometry = [](Bytes& f) { fixture::geometry(f); };
 const Ref texture = [](Bytes& f) { fixture::texture(f, "a.mip"); };
-
-template <class Body>
-const Body& rootBody(const SceneGraph& graph)
-{
-    return static_cast<const Body&>(*graph.root->object->data);
-}
 
 Bytes geometryOf(const Ref& vertexList, const Ref& indexList, std::uint32_t version = 1)
 {

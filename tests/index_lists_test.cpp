@@ -14,13 +14,8 @@ namespace {
 using fixture::Bytes;
 using fixture::Indices;
 using fixture::loadError;
+using fixture::rootBody;
 using namespace NR2003;
-
-template <class Body>
-const Body& rootBody(const SceneGraph& graph)
-{
-    return static_cast<const Body&>(*graph.root->object->data);
-}
 
 Bytes triListHead(std::uint32_t version = 1, std::uint32_t first = 0, std::uint32_t second = 1)
 {

@@ -16,13 +16,8 @@ namespace {
 
 using fixture::Bytes;
 using fixture::loadError;
+using fixture::rootBody;
 using namespace NR2003;
-
-template <class Body>
-const Body& rootBody(const SceneGraph& graph)
-{
-    return static_cast<const Body&>(*graph.root->object->data);
-}
 
 struct Extension {
     std::uint8_t mode = 0;

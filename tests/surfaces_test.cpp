@@ -14,13 +14,8 @@ namespace {
 
 using fixture::Bytes;
 using fixture::loadError;
+using fixture::rootBody;
 using namespace NR2003;
-
-template <class Body>
-const Body& rootBody(const SceneGraph& graph)
-{
-    return static_cast<const Body&>(*graph.root->object->data);
-}
 
 // Texture coordinates with both sets in the given sizes; values follow a size of 32.
 Bytes coords(std::uint32_t u1, std::uint32_t v1, std::uint32_t u2 = 0, std::uint32_t v2 = 0,

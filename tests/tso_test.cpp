@@ -16,13 +16,8 @@ namespace {
 
 using fixture::Bytes;
 using fixture::loadError;
+using fixture::rootBody;
 using namespace NR2003;
-
-template <class Body>
-const Body& rootBody(const SceneGraph& graph)
-{
-    return static_cast<const Body&>(*graph.root->object->data);
-}
 
 // A TSOReference root that introduces its TSO, built field by field.
 struct Use {

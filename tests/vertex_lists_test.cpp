@@ -14,13 +14,8 @@ namespace {
 
 using fixture::Bytes;
 using fixture::loadError;
+using fixture::rootBody;
 using namespace NR2003;
-
-template <class Body>
-const Body& rootBody(const SceneGraph& graph)
-{
-    return static_cast<const Body&>(*graph.root->object->data);
-}
 
 // One array: its size, then its values when the size fits the count and is
 // small enough for a fixture; otherwise the file is to end there or fail.
