@@ -27,10 +27,10 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
 }
 
 // A relative name without "..": it resolves inside the scratch folder (or, with
-// the shared prefix, inside its sibling "shared").
+// the shared prefix, inside its sibling "shared"). An empty name never opens.
 bool staysInside(const std::string& name)
 {
-    return !name.empty() && name.front() != '/' && name.find("..") == std::string::npos;
+    return (name.empty() || name.front() != '/') && name.find("..") == std::string::npos;
 }
 
 bool namesStayInside(const SceneGraph& graph)
@@ -50,7 +50,7 @@ bool namesStayInside(const SceneGraph& graph)
             break;
         case Code::TSOReference: {
             const auto& reference = static_cast<const TSOReference&>(body);
-            if (!staysInside(reference.pathName()) || !(reference.audioFileName.empty() || staysInside(reference.audioFileName)))
+            if (!staysInside(reference.pathName()) || !staysInside(reference.audioFileName))
                 return false;
             break;
         }

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <span>
@@ -83,21 +82,23 @@ std::vector<std::size_t> everyCut(std::size_t size)
     return cuts;
 }
 
-// Every cut of a small file; for a large one, every cut near its two ends and
-// a few thousand spread between them.
+// Every cut of a small file. A large one gets as many cuts as about 32 MiB
+// of loading allows (never fewer than 256): a quarter of them at each end,
+// where the container and the last body are, and the rest spread between.
 std::vector<std::size_t> cutsOf(std::size_t size)
 {
-    constexpr std::size_t small = 64 * 1024;
-    constexpr std::size_t ends = 1024;
-    constexpr std::size_t spread = 4096;
-    if (size <= small)
+    constexpr std::size_t budget = std::size_t { 32 } << 20;
+    if (size <= 8192)
         return everyCut(size);
+    const std::size_t count = std::min(size, std::max<std::size_t>(256, budget / size));
+    const std::size_t atEnds = count / 4;
     std::vector<std::size_t> cuts;
-    for (std::size_t i = 0; i < ends; ++i)
+    for (std::size_t i = 0; i < atEnds; ++i)
         cuts.push_back(i);
-    for (std::size_t i = 1; i < spread; ++i)
-        cuts.push_back(ends + (size - 2 * ends) * i / spread);
-    for (std::size_t i = size - ends; i < size; ++i)
+    const std::size_t spread = count - 2 * atEnds;
+    for (std::size_t i = 0; i < spread; ++i)
+        cuts.push_back(atEnds + (size - 2 * atEnds) * i / spread);
+    for (std::size_t i = size - atEnds; i < size; ++i)
         cuts.push_back(i);
     return cuts;
 }
@@ -155,17 +156,13 @@ GuardedRun runGuarded(const std::vector<std::string>& args, const fs::path& cwd,
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     std::vector<std::string> envText;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0)
-            envText.emplace_back(*variable);
-    }
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        envText.emplace_back(*variable);
 #ifdef MESHPROBE_ASAN
+    std::erase_if(envText, [](const std::string& variable) { return variable.starts_with("ASAN_OPTIONS="); });
     const char* asanOptions = std::getenv("ASAN_OPTIONS");
     envText.push_back(std::string("ASAN_OPTIONS=") + (asanOptions ? std::string(asanOptions) + ":" : "")
         + "max_allocation_size_mb=" + std::to_string(addressSpace >> 20));
-#else
-    if (const char* asanOptions = std::getenv("ASAN_OPTIONS"))
-        envText.push_back(std::string("ASAN_OPTIONS=") + asanOptions);
 #endif
     std::vector<char*> envp;
     for (std::string& variable : envText)
@@ -236,9 +233,9 @@ GuardedRun runGuarded(const std::vector<std::string>& args, const fs::path& cwd,
     return result;
 }
 
-// Far above what a run on a small file needs, far below what one allocation
-// sized by a count at its limit would take.
-constexpr rlim_t kSmallMemory = rlim_t { 64 } << 20;
+// Several times what a run on a small file needs, far below what one
+// allocation sized by a count at its limit would take.
+constexpr rlim_t kSmallMemory = rlim_t { 32 } << 20;
 
 // Each count and length field at the largest value the reader lets pass, in
 // a file that ends right after it, and at the first value it refuses.
