@@ -1,17 +1,21 @@
 // The reports on any graph that loads, with every probe and every loaded
 // track object confined to a scratch folder that this target sets up.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/reports.h"
 #include "model/surfaces.h"
 #include "model/tso.h"
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/grouping.h"
 
 using namespace NR2003;
 
@@ -23,10 +27,10 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
 }
 
 // A relative name without "..": it resolves inside the scratch folder (or, with
-// the shared prefix, inside its sibling "shared").
+// the shared prefix, inside its sibling "shared"). An empty name never opens.
 bool staysInside(const std::string& name)
 {
-    return !name.empty() && name.front() != '/' && name.find("..") == std::string::npos;
+    return (name.empty() || name.front() != '/') && name.find("..") == std::string::npos;
 }
 
 bool namesStayInside(const SceneGraph& graph)
@@ -46,7 +50,7 @@ bool namesStayInside(const SceneGraph& graph)
             break;
         case Code::TSOReference: {
             const auto& reference = static_cast<const TSOReference&>(body);
-            if (!staysInside(reference.pathName()) || !(reference.audioFileName.empty() || staysInside(reference.audioFileName)))
+            if (!staysInside(reference.pathName()) || !staysInside(reference.audioFileName))
                 return false;
             break;
         }
@@ -57,23 +61,64 @@ bool namesStayInside(const SceneGraph& graph)
     return true;
 }
 
+// libFuzzer reads its arguments after this target has moved into its scratch
+// folder: inputs, corpus folders and the paths of flags are made absolute
+// first, so that they still name what the caller meant.
+void absolutePaths(int* argc, char*** argv)
+{
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    const std::string_view pathFlags[] = { "-artifact_prefix=", "-exact_artifact_path=", "-dict=",
+        "-merge_control_file=", "-features_dir=", "-data_flow_trace=", "-mutation_graph_file=" };
+    for (int i = 0; i < *argc; ++i) {
+        std::string arg = (*argv)[i];
+        if (i > 0 && !arg.empty() && arg.front() != '-') {
+            arg = std::filesystem::absolute(arg).string();
+        } else {
+            for (const std::string_view flag : pathFlags) {
+                if (arg.starts_with(flag) && arg.size() > flag.size()) {
+                    // A prefix keeps its trailing separator.
+                    const std::string path = arg.substr(flag.size());
+                    arg = std::string(flag) + std::filesystem::absolute(path).string();
+                }
+            }
+        }
+        texts.push_back(std::move(arg));
+    }
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    *argv = pointers.data();
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    std::string root = (std::filesystem::temp_directory_path() / "meshprobe-fuzz-XXXXXX").string();
+    absolutePaths(argc, argv);
+    static std::string root = (std::filesystem::temp_directory_path() / "meshprobe-fuzz-XXXXXX").string();
     if (::mkdtemp(root.data()) == nullptr)
         std::abort();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
     const std::filesystem::path work = std::filesystem::path(root) / "work";
+    const std::filesystem::path shared = std::filesystem::path(root) / "shared";
     std::filesystem::create_directories(work);
-    std::filesystem::create_directories(std::filesystem::path(root) / "shared");
-    // A few files the seeds name: a texture, a track object that loads and one that does not.
+    std::filesystem::create_directories(shared);
+    // The files the seeds name: a texture in each folder; a track object with
+    // a finding here and a clean one in the shared folder; one that does not load.
     writeFile(work / "a.mip", "mip");
-    writeFile(std::filesystem::path(root) / "shared" / "s.mip", "mip");
-    const std::string emptyObject("\1\0\0\0\2\0\0\0\x10\0\0\0EmptyDescriptor\0\1\0\0\0\0\0\0\0", 36);
-    writeFile(work / "object.3do", emptyObject);
-    writeFile(std::filesystem::path(root) / "shared" / "object.3do", emptyObject);
-    writeFile(work / "broken.3do", emptyObject.substr(0, 20));
+    writeFile(shared / "s.mip", "mip");
+    fixture::Bytes emptyObject;
+    emptyObject.object("EmptyDescriptor");
+    fixture::Bytes groupOfAppNode;
+    fixture::groupStart(groupOfAppNode, 1);
+    fixture::appNodeObject(groupOfAppNode, "a");
+    writeFile(work / "object.3do", emptyObject.str());
+    writeFile(shared / "object.3do", groupOfAppNode.str());
+    writeFile(work / "broken.3do", emptyObject.str().substr(0, 20));
     if (::chdir(work.c_str()) != 0)
         std::abort();
     return 0;

@@ -1,0 +1,446 @@
+// Damaged and unusual inputs end in a report or one message line, quickly and
+// in bounded memory: files cut anywhere, counts and lengths at their limits,
+// names that are not regular files, and files too large for the memory the
+// program may use.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <span>
+
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/mesh.h"
+#include "tests/fixture/seeds.h"
+#include "tests/fixture/support.h"
+#include "tests/fixture/surfaces.h"
+#include "tests/fixture/track.h"
+#include "tests/fixture/tso.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MESHPROBE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MESHPROBE_ASAN 1
+#endif
+#endif
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using namespace NR2003;
+
+constexpr const char* kEnd = "Unexpected end of file.";
+
+// What loading gives: "(loaded)" or the message of the one FormatError.
+// Any other exception escapes and fails the test.
+std::string outcome(std::span<const std::uint8_t> bytes)
+{
+    try {
+        SceneGraph::fromMemory(bytes);
+    } catch (const FormatError& error) {
+        return error.what();
+    }
+    return "(loaded)";
+}
+
+// Loads every prefix of `bytes` at the cuts given, in increasing order. The
+// reader reads a prefix exactly as it reads the whole file until the bytes run
+// out, so a prefix ends the file early, or (once it holds everything the whole
+// file's load reads) ends as the whole file does.
+void sweepCuts(std::span<const std::uint8_t> bytes, const std::vector<std::size_t>& cuts)
+{
+    const std::string whole = outcome(bytes);
+    bool complete = false;
+    for (const std::size_t cut : cuts) {
+        const std::string got = outcome(bytes.first(cut));
+        if (got != whole) {
+            ASSERT_FALSE(complete) << "cut at " << cut << " after a shorter cut ended as the whole file";
+            ASSERT_EQ(got, kEnd) << "cut at " << cut;
+        }
+        complete = got == whole;
+    }
+}
+
+std::vector<std::size_t> everyCut(std::size_t size)
+{
+    std::vector<std::size_t> cuts(size);
+    for (std::size_t i = 0; i < size; ++i)
+        cuts[i] = i;
+    return cuts;
+}
+
+// Every cut of a small file. A large one gets as many cuts as about 32 MiB
+// of loading allows (never fewer than 256): a quarter of them at each end,
+// where the container and the last body are, and the rest spread between.
+std::vector<std::size_t> cutsOf(std::size_t size)
+{
+    constexpr std::size_t budget = std::size_t { 32 } << 20;
+    if (size <= 8192)
+        return everyCut(size);
+    const std::size_t count = std::min(size, std::max<std::size_t>(256, budget / size));
+    const std::size_t atEnds = count / 4;
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < atEnds; ++i)
+        cuts.push_back(i);
+    const std::size_t spread = count - 2 * atEnds;
+    for (std::size_t i = 0; i < spread; ++i)
+        cuts.push_back(atEnds + (size - 2 * atEnds) * i / spread);
+    for (std::size_t i = size - atEnds; i < size; ++i)
+        cuts.push_back(i);
+    return cuts;
+}
+
+// The seeds cover every node type and every optional field; each is read to
+// its last byte, so every proper prefix ends inside a field.
+TEST(Reliability, EveryCutOfEverySeedEndsWithTheFile)
+{
+    for (const fixture::Seed& seed : fixture::seedFiles()) {
+        SCOPED_TRACE(seed.name);
+        ASSERT_EQ(outcome(seed.file.span()), "(loaded)");
+        for (std::size_t cut = 0; cut < seed.file.size(); ++cut)
+            ASSERT_EQ(outcome(seed.file.span().first(cut)), kEnd) << "cut at " << cut;
+    }
+}
+
+TEST(Reliability, CutsOfTheBundledExamples)
+{
+    const fs::path examples = fs::path(__FILE__).parent_path().parent_path() / "examples";
+    std::vector<fs::path> files;
+    if (fs::is_directory(examples)) {
+        for (const auto& entry : fs::recursive_directory_iterator(examples)) {
+            const std::string extension = entry.path().extension().string();
+            if (entry.is_regular_file() && (extension == ".3do" || extension == ".ptf"))
+                files.push_back(entry.path());
+        }
+    }
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::string text = fixture::readFile(path);
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        sweepCuts(bytes, cutsOf(bytes.size()));
+    }
+}
+
+struct GuardedRun {
+    int status = -1; // the exit status as the shell sees it
+    std::string out;
+    std::string err;
+    bool timedOut = false;
+};
+
+// Runs meshprobe with `args` in `cwd`, killed after `timeout`. Without the
+// address sanitizer the run gets `addressSpace` bytes of address space. An
+// instrumented program reserves terabytes of shadow memory and cannot run
+// under that limit; it is held instead to allocations of at most that size,
+// and stops with a sanitizer report past it.
+GuardedRun runGuarded(const std::vector<std::string>& args, const fs::path& cwd, rlim_t addressSpace,
+    std::chrono::seconds timeout = std::chrono::seconds(60))
+{
+    std::vector<std::string> argvText { MESHPROBE_EXE };
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : argvText)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        envText.emplace_back(*variable);
+#ifdef MESHPROBE_ASAN
+    std::erase_if(envText, [](const std::string& variable) { return variable.starts_with("ASAN_OPTIONS="); });
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    envText.push_back(std::string("ASAN_OPTIONS=") + (asanOptions ? std::string(asanOptions) + ":" : "")
+        + "max_allocation_size_mb=" + std::to_string(addressSpace >> 20));
+#endif
+    std::vector<char*> envp;
+    for (std::string& variable : envText)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        ::dup2(devNull, 0);
+        ::dup2(outPipe[1], 1);
+        ::dup2(errPipe[1], 2);
+        ::close(outPipe[0]);
+        ::close(errPipe[0]);
+#ifndef MESHPROBE_ASAN
+        const rlimit limit { addressSpace, addressSpace };
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(125);
+#endif
+        if (::chdir(cwd.c_str()) != 0)
+            ::_exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    GuardedRun result;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    pollfd fds[2] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
+    std::string* sinks[2] = { &result.out, &result.err };
+    int open = 2;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.timedOut = true;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                sinks[i]->append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+    }
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+// Several times what a run on a small file needs, far below what one
+// allocation sized by a count at its limit would take.
+constexpr rlim_t kSmallMemory = rlim_t { 32 } << 20;
+
+// Each count and length field at the largest value the reader lets pass, in
+// a file that ends right after it, and at the first value it refuses.
+TEST(Reliability, CountsAtTheirLimitsEndAtOnceInLittleMemory)
+{
+    const auto region = [] {
+        Bytes f;
+        f.object("RegionMorphVertexListDescriptor").u32(1).u32(1).u32(0).u32(0).u32(0).u32(0).u32(0);
+        f.u32(0).u32(0).u32(0).u32(0).u32(3);
+        for (int array = 0; array < 24; ++array)
+            f.u32(0);
+        return f;
+    };
+    const auto regionVertices = [&] { return region().u32(1).text("r").u32(8).u32(0); };
+    const auto animated = [] {
+        Bytes f;
+        f.object("AnimatedTransformDescriptor").box(1, 1).fill(48, 0).object("EmptyDescriptor");
+        return f;
+    };
+    const auto use = [] {
+        Bytes f;
+        fixture::tsoReferenceStart(f);
+        fixture::tso(f, "object.3do");
+        return f.u32(0).u8(1);
+    };
+    const auto track = [](std::uint32_t segments) {
+        Bytes f;
+        return fixture::trackStart(f, segments);
+    };
+    const auto segment = [] {
+        Bytes f;
+        return f.object("SegmentDescriptor").u32(2);
+    };
+    const auto withX = [&] {
+        Bytes f = segment().u32(2).u32(8);
+        fixture::xSection(f, 0, 0);
+        return fixture::xSection(f, 1, 1);
+    };
+    const auto withBlocks = [&] { return withX().u32(0).u32(0).u32(0).zeros(50); };
+    const auto portal = [] {
+        Bytes f;
+        f.object("PortalDescriptor").u32(1).u32(1);
+        return fixture::plainVertexList(f, 1);
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* message;
+    };
+    const std::vector<Case> cases {
+        { "descriptor name length 32", Bytes {}.u32(1).u32(2).u32(32), kEnd },
+        { "descriptor name length 33", Bytes {}.u32(1).u32(2).u32(33), "Descriptor string length is invalid." },
+        { "object name length", Bytes {}.u32(1).u32(2).text("EmptyDescriptor").u32(1).u32(0xFFFFFFFF), kEnd },
+        { "group children", Bytes {}.object("GroupDescriptor").box(1, 1).u32(0x3FFFFFFF).u32(0xFFFFFFFC), kEnd },
+        { "group children, one too many", Bytes {}.object("GroupDescriptor").box(1, 1).u32(0x40000000), "Too many children." },
+        { "app node name", Bytes {}.object("AppNodeDescriptor").box(1, 1).u32(1).u32(0xFFFFFFFF), kEnd },
+        { "animation name", animated().u32(1).u32(0xFFFFFFFF), kEnd },
+        { "frames", animated().u32(1).text("a").u32(0x7FFFFFF).u32(0xFFFFFFFF), kEnd },
+        { "frames, one too many", animated().u32(1).text("a").u32(0x8000000), "Too many frames." },
+        { "level-of-detail children", Bytes {}.object("LodSwitchDescriptor").box(1, 2).u32(0x1FFFFFFF).zeros(25).u32(0xFFFFFFF8), kEnd },
+        { "level-of-detail children, one too many", Bytes {}.object("LodSwitchDescriptor").box(1, 2).u32(0x20000000), "Too many children." },
+        { "state variable name", Bytes {}.object("StateSwitchDescriptor").box(1, 2).u32(0xFFFFFFFF), kEnd },
+        { "state children", Bytes {}.object("StateSwitchDescriptor").box(1, 2).text("v").u8(0).u32(0x1FFFFFFE).f64(0).u32(0xFFFFFFF8), kEnd },
+        { "state children, one too many", Bytes {}.object("StateSwitchDescriptor").box(1, 2).text("v").u8(0).u32(0x20000000), "Too many children." },
+        { "vertices", Bytes {}.object("PlainVertexListDescriptor").u32(1).u32(1).u32(0x1FFFFFFF).u32(0xFFFFFFF8), kEnd },
+        { "vertices, one too many", Bytes {}.object("PlainVertexListDescriptor").u32(1).u32(1).u32(0x20000000), "Too many vertices." },
+        { "regions", region().u32(0xFFFFFFFF), kEnd },
+        { "region name", region().u32(1).u32(0xFFFFFFFF), kEnd },
+        { "region vertices", regionVertices().u32(0x1FFFFFFF).u32(0xFFFFFFF8), kEnd },
+        { "region vertices, one too many", regionVertices().u32(0x20000000), "Too many vertices." },
+        { "region indices", regionVertices().u32(0).zeros(32).u32(0xFFFFFFFC), kEnd },
+        { "tri list indices", Bytes {}.object("TriListDescriptor").u32(1).u32(0).u32(1).u32(0x3FFFFFFF).u32(0xFFFFFFFC), kEnd },
+        { "tri list indices, one too many", Bytes {}.object("TriListDescriptor").u32(1).u32(0).u32(1).u32(0x40000000), "Too many indices." },
+        { "tri strip indices", Bytes {}.object("TriStripDescriptor").u32(1).null().u32(1).u32(0x3FFFFFFF).u32(0xFFFFFFFC), kEnd },
+        { "portal indices", portal().u32(0x3FFFFFFF).u32(0xFFFFFFFC), kEnd },
+        { "texture name", Bytes {}.object("TextureDescriptor").u32(2).u32(0xFFFFFFFF), kEnd },
+        { "track object path", Bytes {}.object("TSODescriptor").u32(3).u32(0xFFFFFFFF), kEnd },
+        { "track object description", Bytes {}.object("TSODescriptor").u32(3).text("a").u32(0xFFFFFFFF), kEnd },
+        { "track object use entries", use().u32(0xFFFFFFFF), kEnd },
+        { "track object use audio name", use().u32(0).u32(0xFFFFFFFF), kEnd },
+        { "track segments", track(0x3FFFFFFE).u32(0).u32(0).u32(0xFFFFFFF8), kEnd },
+        { "track segments, one too many", track(0x3FFFFFFF), "Too many segments." },
+        { "bumpmaps", Bytes {}.object("TrackDescriptor").u32(8).u32(1).zeros(29).u32(89478485).u32(0xFFFFFFF0), kEnd },
+        { "decals", track(1).u32(0x3FFFFFFF).u32(0xFFFFFFFC), kEnd },
+        { "decals, one too many", track(1).u32(0x40000000), "Too many decals." },
+        { "track objects", track(1).u32(0).u32(0x3FFFFFFF).u32(0xFFFFFFFC), kEnd },
+        { "track objects, one too many", track(1).u32(0).u32(0x40000000), "Too many objects." },
+        { "X sections", segment().u32(0x3FFFFFFE).u32(0xFFFFFFF8), kEnd },
+        { "X sections, one too many", segment().u32(0x3FFFFFFF), "Too many X Sections" },
+        { "F sections", withX().u32(0x3FFFFFFE).u32(0xFFFFFFF8), kEnd },
+        { "F sections, one too many", withX().u32(0x3FFFFFFF), "Too many F Sections" },
+        { "W sections", withX().u32(0).u32(0x3FFFFFFE).u32(0xFFFFFFF8), kEnd },
+        { "W sections, one too many", withX().u32(0).u32(0x3FFFFFFF), "Too many W Sections" },
+        { "BM sections", withBlocks().u32(0x15555554).u32(0xFFFFFFF0), kEnd },
+        { "BM sections, one too many", withBlocks().u32(0x15555555), "Too many BM Sections" },
+        { "BS sections", withBlocks().u32(0).u32(0x0FFFFFFE).u32(0xFFFFFFE0), kEnd },
+        { "BS sections, one too many", withBlocks().u32(0).u32(0x0FFFFFFF), "Too many BS Sections" },
+        { "texture segments", [] { Bytes f; return fixture::wSectionStart(f, 0, 0, 0xFFFFFFFF); }(), kEnd },
+    };
+    fixture::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::writeFile(dir / "limit.3do", c.file);
+        const GuardedRun run = runGuarded({ "limit.3do" }, dir.path(), kSmallMemory);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, std::string(c.message) + "\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// Devices, FIFOs and folders named where a file is expected: the inspected
+// file loads only when it is a regular file; a referenced file counts as
+// present when it opens for reading and is not a folder, and a track object
+// that is present but no regular file fails its load in the sub-report.
+TEST(Reliability, NamesThatAreNoRegularFiles)
+{
+    fixture::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+
+    Bytes object;
+    fixture::shape(object, "/dev/null", "/dev/zero");
+    fixture::writeFile(dir / "devices.3do", object);
+
+    fixture::TrackLayout layout;
+    layout.decals = { "/dev/null", "/dev/zero", "fifo" };
+    layout.objects = {
+        [](Bytes& f) { fixture::tsoReference(f, "/dev/null", "/dev/zero", "/dev/null"); },
+        [](Bytes& f) { fixture::tsoReference(f, "/dev/zero", "fifo", "fifo"); },
+    };
+    Bytes track;
+    fixture::track(track, layout);
+    fixture::writeFile(dir / "devices.ptf", track);
+
+    const std::string openFailure = "Failed to open scene graph file.\n";
+    struct Case {
+        const char* inspected;
+        int status;
+        std::string out;
+    };
+    const std::vector<Case> cases {
+        { "/dev/null", 255, openFailure },
+        { "/dev/zero", 255, openFailure },
+        { "devices.3do", 0, "No problems found.\n" },
+        { "devices.ptf", 0, "TSO (/dev/null) Report:\n" + openFailure + "TSO (/dev/zero) Report:\n" + openFailure },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inspected);
+        const GuardedRun run = runGuarded({ c.inspected }, dir.path(), kSmallMemory, std::chrono::seconds(30));
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+#ifndef MESHPROBE_ASAN
+// A file whose content needs more memory than the run may have ends the run
+// in order: one line and status -1, also when the file is a track object's.
+// The sanitizer's allocator reports and aborts instead of throwing, so this
+// only runs uninstrumented.
+TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
+{
+    constexpr rlim_t limit = rlim_t { 32 } << 20;
+    constexpr std::uint32_t vertices = 1 << 20; // 8 MiB per array, 48 MiB in all
+    fixture::TempDir dir;
+    {
+        Bytes header;
+        header.object("PlainVertexListDescriptor").u32(1).u32(1).u32(vertices);
+        std::ofstream file(dir / "large.3do", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(header.bytes().data()), static_cast<std::streamsize>(header.size()));
+        const std::string values(std::size_t { vertices } * 8, '\x3F');
+        for (int array = 0; array < 6; ++array) {
+            if (array == 3)
+                file.write("\0\0\0\0", 4); // between the positions and the normals
+            Bytes size;
+            size.u32(vertices * 8);
+            file.write(reinterpret_cast<const char*>(size.bytes().data()), 4);
+            file.write(values.data(), static_cast<std::streamsize>(values.size()));
+        }
+        Bytes rest;
+        rest.u32(3);
+        for (int array = 0; array < 24; ++array)
+            rest.u32(0);
+        file.write(reinterpret_cast<const char*>(rest.bytes().data()), static_cast<std::streamsize>(rest.size()));
+    }
+    fixture::TrackLayout layout;
+    layout.objects = { [](Bytes& f) { fixture::tsoReference(f, "large.3do"); } };
+    Bytes track;
+    fixture::writeFile(dir / "track.ptf", fixture::track(track, layout));
+
+    for (const char* inspected : { "large.3do", "track.ptf" }) {
+        SCOPED_TRACE(inspected);
+        const GuardedRun run = runGuarded({ inspected, "report.txt" }, dir.path(), limit);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.out, "Not enough memory to load the file.\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fs::exists(dir / "report.txt"));
+    }
+    // With room enough, the same file loads.
+    const GuardedRun run = runGuarded({ "large.3do" }, dir.path(), rlim_t { 512 } << 20);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "PlainVertexListDescriptor is not a valid 3DO root node.\n");
+}
+#endif
+
+} // namespace
