@@ -1,5 +1,6 @@
 #include "frontend/meshtool.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -121,6 +122,7 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
 
 std::string dumpGraph(SceneGraph& graph)
 {
+    constexpr std::size_t kMaxIndent = 32;
     // The table as read, kept aside: walking the tree renumbers it in writing
     // order, which is the same order for a graph that was read.
     const std::vector<NodeRef> table = graph.nodes;
@@ -132,7 +134,11 @@ std::string dumpGraph(SceneGraph& graph)
     }
     text += "Tree:\n";
     graph.visitReferences([&](const NodeRef& node, std::size_t depth, bool first) {
-        text.append(2 + 2 * depth, ' ');
+        // Deep levels are numbered instead of indented further, so that the
+        // listing grows with the number of references, not with their depth.
+        text.append(2 + 2 * std::min(depth, kMaxIndent), ' ');
+        if (depth > kMaxIndent)
+            text += "[" + std::to_string(depth) + "] ";
         if (node->kind == NodeKind::Null) {
             text += "null\n";
             return;

@@ -265,6 +265,16 @@ TEST(Meshtool, DumpListsTableAndTree)
                        "  1 GroupDescriptor \"top\"\n"
                        "    3 AppNodeDescriptor\n"
                        "    -> 3 (see above)\n");
+    // Past 32 levels the depth is given as a number instead of more indent.
+    writeFile(dir / "deep.3do", build([](Bytes& f) {
+        for (int level = 0; level < 40; ++level)
+            fixture::groupStart(f, 1);
+        f.object("EmptyDescriptor");
+    }));
+    const std::string deep = meshtool(dir, { "dump", "deep.3do" }).out;
+    EXPECT_NE(deep.find("\n" + std::string(66, ' ') + "[33] 35 GroupDescriptor\n"), std::string::npos);
+    EXPECT_NE(deep.find("\n" + std::string(66, ' ') + "[40] 42 EmptyDescriptor\n"), std::string::npos);
+
     for (const Named& file : normalFormFiles()) {
         SCOPED_TRACE(file.name);
         writeFile(dir / file.name, file.file);
