@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -245,32 +246,32 @@ bool SelfLighting::isValid() const
 
 std::shared_ptr<ObjectData> readGroup(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Group>(graph, in);
+    return makeNode<Group>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readAppNode(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<AppNode>(in);
+    return makeNode<AppNode>(in);
 }
 
 std::shared_ptr<ObjectData> readTransform(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Transform>(graph, in);
+    return makeNode<Transform>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readBillboard(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Billboard>(graph, in);
+    return makeNode<Billboard>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readAnimatedTransform(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<AnimatedTransform>(graph, in);
+    return makeNode<AnimatedTransform>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readSelfLighting(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<SelfLighting>(graph, in);
+    return makeNode<SelfLighting>(graph, in);
 }
 
 } // namespace NR2003
