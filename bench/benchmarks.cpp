@@ -5,15 +5,18 @@
 //   meshprobe_bench [--scale=S] [Google Benchmark flags]
 //
 // The files are written at that scale (default 1) into a fresh folder beside
-// the executable and removed at the end.
+// the executable, each before the first benchmark that reads it, and the
+// folder is removed at the end.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,12 +42,40 @@ void setRates(benchmark::State& state, const bench::WrittenFile& file)
     state.counters["nodes/s"] = benchmark::Counter(file.nodes, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void registerShape(const bench::WrittenFile& file)
-{
-    const std::string name(bench::shapeName(file.shape));
-    const std::string path = file.path.filename().string();
+// The files, written the first time a benchmark of their shape runs, so that
+// a filtered run writes only what it reads.
+class Files {
+public:
+    Files(std::filesystem::path folder, double scale)
+        : folder_(std::move(folder))
+        , scale_(scale)
+    {
+    }
 
-    benchmark::RegisterBenchmark(("load/" + name).c_str(), [=](benchmark::State& state) {
+    const bench::WrittenFile& get(bench::Shape shape)
+    {
+        auto& file = written_[static_cast<std::size_t>(shape)];
+        if (!file) {
+            file = bench::write(shape, scale_, folder_);
+            std::cerr << "wrote " << file->path.filename().string() << ": " << file->bytes << " bytes, "
+                      << file->nodes << " nodes\n";
+        }
+        return *file;
+    }
+
+private:
+    std::filesystem::path folder_;
+    double scale_;
+    std::array<std::optional<bench::WrittenFile>, std::size(bench::allShapes)> written_;
+};
+
+void registerShape(Files& files, bench::Shape shape)
+{
+    const std::string name(bench::shapeName(shape));
+    const std::string path = bench::fileName(shape);
+
+    benchmark::RegisterBenchmark(("load/" + name).c_str(), [&files, shape, path](benchmark::State& state) {
+        const bench::WrittenFile& file = files.get(shape);
         for (auto _ : state) {
             SceneGraph graph(path);
             benchmark::DoNotOptimize(graph.nodes.data());
@@ -52,7 +83,8 @@ void registerShape(const bench::WrittenFile& file)
         setRates(state, file);
     });
 
-    benchmark::RegisterBenchmark(("load_from_memory/" + name).c_str(), [=](benchmark::State& state) {
+    benchmark::RegisterBenchmark(("load_from_memory/" + name).c_str(), [&files, shape, path](benchmark::State& state) {
+        const bench::WrittenFile& file = files.get(shape);
         const std::vector<std::uint8_t> bytes = readAll(path);
         for (auto _ : state) {
             SceneGraph graph = SceneGraph::fromMemory(bytes);
@@ -61,7 +93,8 @@ void registerShape(const bench::WrittenFile& file)
         setRates(state, file);
     });
 
-    benchmark::RegisterBenchmark(("save/" + name).c_str(), [=](benchmark::State& state) {
+    benchmark::RegisterBenchmark(("save/" + name).c_str(), [&files, shape, path](benchmark::State& state) {
+        const bench::WrittenFile& file = files.get(shape);
         SceneGraph graph(path);
         for (auto _ : state) {
             std::string bytes = graph.serialize();
@@ -70,7 +103,8 @@ void registerShape(const bench::WrittenFile& file)
         setRates(state, file);
     });
 
-    benchmark::RegisterBenchmark(("is_valid/" + name).c_str(), [=](benchmark::State& state) {
+    benchmark::RegisterBenchmark(("is_valid/" + name).c_str(), [&files, shape, path](benchmark::State& state) {
+        const bench::WrittenFile& file = files.get(shape);
         SceneGraph graph(path);
         for (auto _ : state) {
             std::size_t inconsistent = 0;
@@ -83,7 +117,8 @@ void registerShape(const bench::WrittenFile& file)
         setRates(state, file);
     });
 
-    benchmark::RegisterBenchmark(("report/" + name).c_str(), [=](benchmark::State& state) {
+    benchmark::RegisterBenchmark(("report/" + name).c_str(), [&files, shape, path](benchmark::State& state) {
+        const bench::WrittenFile& file = files.get(shape);
         SceneGraph graph(path);
         for (auto _ : state) {
             bool problemFound = false;
@@ -135,16 +170,12 @@ int main(int argc, char** argv)
     Folder folder { (error ? std::filesystem::current_path() : exe.parent_path())
         / ("bench-files." + std::to_string(::getpid())) };
     const std::filesystem::path scene = folder.root / "scene";
-    std::vector<bench::WrittenFile> files;
-    for (bench::Shape shape : bench::allShapes) {
-        files.push_back(bench::write(shape, scale, scene));
-        std::cerr << "wrote " << files.back().path.filename().string() << ": " << files.back().bytes << " bytes, "
-                  << files.back().nodes << " nodes\n";
-    }
+    std::filesystem::create_directories(scene);
     // Referenced files are looked for from the folder of the file, as meshprobe is run.
     std::filesystem::current_path(scene);
-    for (const bench::WrittenFile& file : files)
-        registerShape(file);
+    Files files(scene, scale);
+    for (bench::Shape shape : bench::allShapes)
+        registerShape(files, shape);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -251,6 +251,15 @@ private:
 // Appends little-endian fields to a byte string.
 class ByteWriter {
 public:
+    // Makes room for `bytes` in all, mapped at once when that is large.
+    void reserve(std::size_t bytes)
+    {
+        if (bytes <= out_.capacity())
+            return;
+        out_.reserve(bytes);
+        prepareLargeBlock(out_.data() + out_.size(), out_.capacity() - out_.size());
+    }
+
     void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
 
     void u32(std::uint32_t value)

@@ -1,7 +1,6 @@
 #include "model/grouping.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "model/factories.h"
 #include "model/node_memory.h"
@@ -12,23 +11,12 @@ namespace {
 
 constexpr std::size_t kFrameWidth = 32;
 
-// A frame list whose size has been checked against the count: read in one
-// go, then split into records.
+// A frame list whose size has been checked against the count. A frame is held
+// as its 32 bytes in the file, the key little-endian as the file has it.
 std::vector<AnimationFrame> readFrames(ByteReader& in, std::uint32_t count)
 {
-    const std::uint64_t size = std::uint64_t { count } * kFrameWidth;
-    if (size > in.remaining())
-        throwUnexpectedEnd();
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(bytes);
-    std::vector<AnimationFrame> frames(count);
-    const std::uint8_t* p = bytes.data();
-    for (AnimationFrame& frame : frames) {
-        std::memcpy(&frame.key, p, sizeof frame.key); // little-endian, as the file
-        std::copy_n(p + 4, frame.frameData.size(), frame.frameData.begin());
-        p += kFrameWidth;
-    }
-    return frames;
+    static_assert(sizeof(AnimationFrame) == kFrameWidth);
+    return in.readVector<AnimationFrame>(count);
 }
 
 } // namespace

@@ -65,7 +65,6 @@ constexpr bool useBlocks = true;
 constexpr std::uintptr_t blockSize = hugePage;
 // Larger objects come from the heap: a block holds many of the largest.
 constexpr std::size_t largest = blockSize / 64;
-constexpr std::size_t granule = alignof(std::max_align_t);
 
 // While a thread carves from a block, the block's count holds a large credit
 // less the objects released so far, so that carving needs no atomic
@@ -177,13 +176,13 @@ thread_local Cursor cursor;
 
 } // namespace
 
-void* allocate(std::size_t bytes)
+void* allocate(std::size_t bytes, std::size_t alignment)
 {
     if (!useBlocks || bytes > largest)
         return ::operator new(bytes);
-    bytes = (bytes + granule - 1) & ~(granule - 1);
     Cursor& at = cursor;
-    if (at.end - at.next < bytes) {
+    at.next = (at.next + alignment - 1) & ~(alignment - 1);
+    if (at.end < at.next || at.end - at.next < bytes) {
         void* fresh = mapBlock();
         at.leave();
         at.block = new (fresh) Header;

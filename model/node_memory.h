@@ -17,7 +17,7 @@ namespace nodeMemory {
 // to the system when the last object carved from it is released, on any
 // thread. Objects too large for a block, and every object under
 // AddressSanitizer, which must see each one, come from the heap.
-void* allocate(std::size_t bytes);
+void* allocate(std::size_t bytes, std::size_t alignment);
 void deallocate(void* object, std::size_t bytes) noexcept;
 
 } // namespace nodeMemory
@@ -38,7 +38,7 @@ public:
         static_assert(alignof(T) <= alignof(std::max_align_t));
         if (n > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
-        return static_cast<T*>(nodeMemory::allocate(n * sizeof(T)));
+        return static_cast<T*>(nodeMemory::allocate(n * sizeof(T), alignof(T)));
     }
 
     void deallocate(T* p, std::size_t n) noexcept { nodeMemory::deallocate(p, n * sizeof(T)); }

@@ -158,6 +158,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
         throw;
     }
     in_ = nullptr;
+    loadedSize_ = in.size();
 }
 
 NodeRef SceneGraph::readNodeRef()
