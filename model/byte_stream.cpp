@@ -64,10 +64,32 @@ void ByteReader::read(std::span<std::uint8_t> into)
     fieldStart_ = offset();
     if (into.size() > remaining())
         throwUnexpectedEnd();
-    std::size_t done = 0;
+    std::size_t done = std::min(into.size(), static_cast<std::size_t>(end_ - cur_));
+    if (done != 0)
+        std::memcpy(into.data(), cur_, done);
+    cur_ += done;
+    if (done == into.size())
+        return;
+    // Only a streamed reader gets here. A read of a block or more goes from
+    // the source straight into its destination: the bytes are copied once.
+    if (into.size() - done >= buffer_.size()) {
+        while (done < into.size()) {
+            const std::size_t got = source_->readSome(into.data() + done, into.size() - done);
+            if (got == 0)
+                break;
+            done += got;
+        }
+        window_ = cur_ = end_ = buffer_.data();
+        windowOffset_ = fieldStart_ + done;
+        if (done < into.size()) {
+            // The file ended before the size it had when it was opened.
+            size_ = windowOffset_;
+            throwUnexpectedEnd();
+        }
+        return;
+    }
     while (done < into.size()) {
-        if (cur_ == end_)
-            refill(1);
+        refill(1);
         const std::size_t part = std::min(into.size() - done, static_cast<std::size_t>(end_ - cur_));
         std::memcpy(into.data() + done, cur_, part);
         cur_ += part;

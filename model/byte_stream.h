@@ -2,17 +2,22 @@
 // the one error type that every failed check raises.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
+
+#include "model/node_memory.h"
 
 // Arrays of numbers are copied between the file and memory as they are.
 static_assert(std::endian::native == std::endian::little, "scene-graph files are little-endian");
@@ -112,6 +117,38 @@ public:
         read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into.data()), into.size_bytes()));
     }
 
+    // The next `count` values or records, stored in the file as they are held
+    // in memory, in a new vector. Nothing is allocated when the bytes left
+    // cannot hold them. The vector is filled from the bytes as they arrive,
+    // without first being cleared.
+    template <class T>
+        requires std::is_trivially_copyable_v<T>
+    std::vector<T> readVector(std::size_t count)
+    {
+        const std::uint64_t start = offset();
+        fieldStart_ = start;
+        if (count > remaining() / sizeof(T))
+            throwUnexpectedEnd();
+        std::vector<T> values;
+        values.reserve(count);
+        prepareLargeBlock(values.data(), count * sizeof(T));
+        while (values.size() < count) {
+            const std::size_t whole = static_cast<std::size_t>(end_ - cur_) / sizeof(T);
+            if (whole == 0) {
+                // A value that runs past the bytes at hand.
+                T value;
+                read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(&value), sizeof(T)));
+                values.push_back(value);
+                continue;
+            }
+            const std::size_t n = std::min(count - values.size(), whole);
+            values.insert(values.end(), Unaligned<T>(cur_), Unaligned<T>(cur_ + n * sizeof(T)));
+            cur_ += n * sizeof(T);
+        }
+        fieldStart_ = start;
+        return values;
+    }
+
     // A name block of `length` bytes: the text before its first zero byte, or
     // the whole block when it holds none. Nothing past the block is read.
     std::string text(std::uint32_t length);
@@ -128,6 +165,69 @@ public:
     void markField(std::uint64_t start) { fieldStart_ = start; }
 
 private:
+    // Walks values of type T stored at any alignment, reading each as it is met.
+    template <class T>
+    class Unaligned {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = T;
+
+        explicit Unaligned(const std::uint8_t* at)
+            : at_(at)
+        {
+        }
+        T operator*() const
+        {
+            T value;
+            std::memcpy(&value, at_, sizeof(T));
+            return value;
+        }
+        T operator[](difference_type i) const { return *(*this + i); }
+        Unaligned& operator++()
+        {
+            at_ += sizeof(T);
+            return *this;
+        }
+        Unaligned operator++(int)
+        {
+            Unaligned before = *this;
+            ++*this;
+            return before;
+        }
+        Unaligned& operator--()
+        {
+            at_ -= sizeof(T);
+            return *this;
+        }
+        Unaligned operator--(int)
+        {
+            Unaligned before = *this;
+            --*this;
+            return before;
+        }
+        Unaligned& operator+=(difference_type n)
+        {
+            at_ += n * static_cast<difference_type>(sizeof(T));
+            return *this;
+        }
+        Unaligned& operator-=(difference_type n) { return *this += -n; }
+        friend Unaligned operator+(Unaligned it, difference_type n) { return it += n; }
+        friend Unaligned operator+(difference_type n, Unaligned it) { return it += n; }
+        friend Unaligned operator-(Unaligned it, difference_type n) { return it -= n; }
+        friend difference_type operator-(Unaligned a, Unaligned b)
+        {
+            return (a.at_ - b.at_) / static_cast<difference_type>(sizeof(T));
+        }
+        friend bool operator==(Unaligned a, Unaligned b) { return a.at_ == b.at_; }
+        friend auto operator<=>(Unaligned a, Unaligned b) { return a.at_ <=> b.at_; }
+
+    private:
+        const std::uint8_t* at_;
+    };
+
     const std::uint8_t* take(std::size_t n)
     {
         fieldStart_ = offset();
@@ -154,6 +254,15 @@ private:
 // Appends little-endian fields to a byte string.
 class ByteWriter {
 public:
+    // Makes room for `bytes` in all, mapped at once when that is large.
+    void reserve(std::size_t bytes)
+    {
+        if (bytes <= out_.capacity())
+            return;
+        out_.reserve(bytes);
+        prepareLargeBlock(out_.data() + out_.size(), out_.capacity() - out_.size());
+    }
+
     void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
 
     void u32(std::uint32_t value)

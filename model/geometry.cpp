@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 #include "model/vertex_lists.h"
 
 namespace NR2003 {
@@ -163,22 +164,22 @@ bool PointLight::isValid() const
 
 std::shared_ptr<ObjectData> readGeometry(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Geometry>(graph, in);
+    return makeNode<Geometry>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readShape(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Shape>(graph, in);
+    return makeNode<Shape>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readPortal(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Portal>(graph, in);
+    return makeNode<Portal>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readPointLight(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<PointLight>(in);
+    return makeNode<PointLight>(in);
 }
 
 } // namespace NR2003

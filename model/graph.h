@@ -147,6 +147,9 @@ private:
 
     ByteReader* in_ = nullptr;
     ByteWriter* out_ = nullptr;
+    // The size of the file loaded last: what writing the graph back is
+    // likely to take, so that the output is allocated once.
+    std::uint64_t loadedSize_ = 0;
     // The objects whose bodies are being read, outermost first. A failed load
     // leaves it as it was when the error was raised.
     std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;

@@ -1,9 +1,9 @@
 #include "model/grouping.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -11,23 +11,12 @@ namespace {
 
 constexpr std::size_t kFrameWidth = 32;
 
-// A frame list whose size has been checked against the count: read in one
-// go, then split into records.
+// A frame list whose size has been checked against the count. A frame is held
+// as its 32 bytes in the file, the key little-endian as the file has it.
 std::vector<AnimationFrame> readFrames(ByteReader& in, std::uint32_t count)
 {
-    const std::uint64_t size = std::uint64_t { count } * kFrameWidth;
-    if (size > in.remaining())
-        throwUnexpectedEnd();
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(bytes);
-    std::vector<AnimationFrame> frames(count);
-    const std::uint8_t* p = bytes.data();
-    for (AnimationFrame& frame : frames) {
-        std::memcpy(&frame.key, p, sizeof frame.key); // little-endian, as the file
-        std::copy_n(p + 4, frame.frameData.size(), frame.frameData.begin());
-        p += kFrameWidth;
-    }
-    return frames;
+    static_assert(sizeof(AnimationFrame) == kFrameWidth);
+    return in.readVector<AnimationFrame>(count);
 }
 
 } // namespace
@@ -227,32 +216,32 @@ bool SelfLighting::isValid() const
 
 std::shared_ptr<ObjectData> readGroup(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Group>(graph, in);
+    return makeNode<Group>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readAppNode(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<AppNode>(in);
+    return makeNode<AppNode>(in);
 }
 
 std::shared_ptr<ObjectData> readTransform(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Transform>(graph, in);
+    return makeNode<Transform>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readBillboard(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Billboard>(graph, in);
+    return makeNode<Billboard>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readAnimatedTransform(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<AnimatedTransform>(graph, in);
+    return makeNode<AnimatedTransform>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readSelfLighting(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<SelfLighting>(graph, in);
+    return makeNode<SelfLighting>(graph, in);
 }
 
 } // namespace NR2003

@@ -1,6 +1,7 @@
 #include "model/index_lists.h"
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -14,9 +15,7 @@ IndexList readIndexList(ByteReader& in)
     check(size / 4 == count, "Size of index array in bytes is not 4 times the index count.");
     if (size > in.remaining())
         throwUnexpectedEnd();
-    IndexList indices(count);
-    in.readArray(std::span(indices));
-    return indices;
+    return in.readVector<std::uint32_t>(count);
 }
 
 void writeIndexList(ByteWriter& out, const IndexList& indices)
@@ -84,12 +83,12 @@ bool TriStrip::isValid() const
 
 std::shared_ptr<ObjectData> readTriList(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<TriList>(in);
+    return makeNode<TriList>(in);
 }
 
 std::shared_ptr<ObjectData> readTriStrip(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<TriStrip>(graph, in);
+    return makeNode<TriStrip>(graph, in);
 }
 
 } // namespace NR2003

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "model/graph.h"
 #include "model/node_data.h"
+#include "model/node_memory.h"
 #include "model/registry.h"
 
 namespace NR2003 {
@@ -62,6 +64,19 @@ int openRegularFile(const std::string& path, std::uint64_t& size)
     }
     size = static_cast<std::uint64_t>(info.st_size);
     return fd;
+}
+
+// Makes room for one more entry. The table grows as a vector does, but a
+// large one is asked to sit on huge pages.
+void makeRoom(std::vector<NodeRef>& table)
+{
+    if (table.size() < table.capacity() || table.size() < 4096)
+        return;
+    std::vector<NodeRef> larger;
+    larger.reserve(2 * table.size());
+    adviseHugePages(larger.data(), larger.capacity() * sizeof(NodeRef));
+    std::move(table.begin(), table.end(), std::back_inserter(larger));
+    table.swap(larger);
 }
 
 NodeRef makeNullNode()
@@ -143,6 +158,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
         throw;
     }
     in_ = nullptr;
+    loadedSize_ = in.size();
 }
 
 NodeRef SceneGraph::readNodeRef()
@@ -164,6 +180,7 @@ NodeRef SceneGraph::readNodeRef()
     }
 
     check(reading_.size() < kMaxDepth, "Objects are nested too deeply.");
+    makeRoom(nodes);
     nodes.emplace_back(); // reserved for this object until its body is complete
 
     const std::uint32_t descriptorIndex = in.u32();
@@ -178,17 +195,21 @@ NodeRef SceneGraph::readNodeRef()
     } else {
         const std::uint32_t length = in.u32();
         check(length <= 32 && (kPermittedNameLengths >> length & 1) != 0, "Descriptor string length is invalid.");
-        auto descriptor = std::make_shared<Descriptor>();
+        auto descriptor = makeNode<Descriptor>();
         descriptor->name = in.text(length);
         descriptor->code = DescriptorRegistry::lookup(descriptor->name);
-        descriptorNode = std::make_shared<GraphNode>();
+        descriptorNode = makeNode<GraphNode>();
         descriptorNode->kind = NodeKind::Descriptor;
         descriptorNode->descriptor = std::move(descriptor);
+        makeRoom(nodes);
         nodes.push_back(descriptorNode);
     }
 
     check(in.u32() == 1, "Header validation check failed.");
-    auto object = std::make_shared<Object>();
+    auto object = makeNode<Object>();
+    // Made beside its object, so that walks over the table find both in one
+    // place; it enters the table only when the body is complete.
+    auto node = makeNode<GraphNode>();
     object->name = in.text(in.u32());
     object->descriptorNode = std::move(descriptorNode);
 
@@ -196,7 +217,6 @@ NodeRef SceneGraph::readNodeRef()
     object->data = DescriptorRegistry::factory(object->descriptorNode->descriptor->code)(*this, in);
     reading_.pop_back();
 
-    auto node = std::make_shared<GraphNode>();
     node->kind = NodeKind::Object;
     node->object = std::move(object);
     nodes[index] = node;

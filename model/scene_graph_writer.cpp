@@ -88,6 +88,7 @@ void SceneGraph::visitReferences(const ReferenceVisitor& visit)
 std::string SceneGraph::serialize()
 {
     ByteWriter out;
+    out.reserve(static_cast<std::size_t>(loadedSize_));
     resetNumbering();
     nodes.assign({ nullNode() });
     descriptorPositions_.clear();

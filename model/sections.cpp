@@ -1,6 +1,7 @@
 #include "model/sections.h"
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 #include "model/surfaces.h"
 
 namespace NR2003 {
@@ -184,12 +185,12 @@ bool F_Section::isValid() const
 
 std::shared_ptr<ObjectData> readF_Section(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<F_Section>(graph, in);
+    return makeNode<F_Section>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readX_Section(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<X_Section>(in);
+    return makeNode<X_Section>(in);
 }
 
 } // namespace NR2003

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 #include "model/sections.h"
 #include "model/walls.h"
 
@@ -257,7 +258,7 @@ bool Segment::isValid() const
 
 std::shared_ptr<ObjectData> readSegment(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Segment>(graph, in);
+    return makeNode<Segment>(graph, in);
 }
 
 } // namespace NR2003

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 #include <vector>
 
 #include "model/node_data.h"
@@ -18,12 +17,9 @@ namespace NR2003 {
 template <class Record>
 std::vector<Record> readRecords(ByteReader& in, std::uint32_t count)
 {
-    static_assert(std::is_trivially_copyable_v<Record>);
     if (std::uint64_t { count } * sizeof(Record) > in.remaining())
         throwUnexpectedEnd();
-    std::vector<Record> records(count);
-    in.read(std::span(reinterpret_cast<std::uint8_t*>(records.data()), records.size() * sizeof(Record)));
-    return records;
+    return in.readVector<Record>(count);
 }
 
 template <class Record>

@@ -1,6 +1,7 @@
 #include "model/surfaces.h"
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -167,17 +168,17 @@ bool TextureCoords::isValid() const
 
 std::shared_ptr<ObjectData> readAppearance(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Appearance>(graph, in);
+    return makeNode<Appearance>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readTexture(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<Texture>(in);
+    return makeNode<Texture>(in);
 }
 
 std::shared_ptr<ObjectData> readTextureCoords(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<TextureCoords>(in);
+    return makeNode<TextureCoords>(in);
 }
 
 } // namespace NR2003

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 #include "model/grouping.h"
 
 namespace NR2003 {
@@ -99,8 +100,7 @@ StateSwitch::StateSwitch(SceneGraph& graph, ByteReader& in)
     check(valueSize / 8 == std::uint64_t { count } + 1, "Size of value array in bytes must by 8 times the child count plus 1.");
     if (valueSize > in.remaining())
         throwUnexpectedEnd();
-    stateValues.resize(valueSize / 8);
-    in.readArray(std::span(stateValues));
+    stateValues = in.readVector<double>(valueSize / 8);
     const std::uint32_t childSize = in.u32();
     check((childSize & 3) == 0, "Size of child array in bytes must be a multiple of 4.");
     check(childSize / 4 == count, "Size of child array in bytes must be 4 times the child count.");
@@ -140,12 +140,12 @@ bool StateSwitch::isValid() const
 
 std::shared_ptr<ObjectData> readLodSwitch(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<LodSwitch>(graph, in);
+    return makeNode<LodSwitch>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readStateSwitch(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<StateSwitch>(graph, in);
+    return makeNode<StateSwitch>(graph, in);
 }
 
 } // namespace NR2003

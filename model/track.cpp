@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 #include "model/segment.h"
 
 namespace NR2003 {
@@ -183,12 +184,12 @@ bool TrackDetail::isValid() const
 
 std::shared_ptr<ObjectData> readTrack(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<Track>(graph, in);
+    return makeNode<Track>(graph, in);
 }
 
 std::shared_ptr<ObjectData> readTrackDetail(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<TrackDetail>(graph, in);
+    return makeNode<TrackDetail>(graph, in);
 }
 
 } // namespace NR2003

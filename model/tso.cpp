@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -106,12 +107,12 @@ std::string TSOReference::pathName() const
 
 std::shared_ptr<ObjectData> readTSO(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<TSO>(in);
+    return makeNode<TSO>(in);
 }
 
 std::shared_ptr<ObjectData> readTSOReference(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<TSOReference>(graph, in);
+    return makeNode<TSOReference>(graph, in);
 }
 
 } // namespace NR2003

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -22,9 +23,7 @@ std::vector<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
     check(size == std::uint64_t { vertexCount } * 8, "Vertex array size 8 times the number of vertices.");
     if (size > in.remaining())
         throwUnexpectedEnd();
-    std::vector<double> values(vertexCount);
-    in.readArray(std::span(values));
-    return values;
+    return in.readVector<double>(vertexCount);
 }
 
 void writeVertexArray(ByteWriter& out, const std::vector<double>& values)
@@ -58,7 +57,7 @@ void writeVertexArrays(ByteWriter& out, const VertexArrays& block)
 
 std::shared_ptr<RegionMorphRegion> readRegion(ByteReader& in)
 {
-    auto region = std::make_shared<RegionMorphRegion>();
+    auto region = makeNode<RegionMorphRegion>();
     region->regionName = in.text(in.u32());
     const std::uint32_t marker = in.u32();
     region->regionWord = in.u32();
@@ -69,8 +68,7 @@ std::shared_ptr<RegionMorphRegion> readRegion(ByteReader& in)
     check((size & 3) == 0, "Size of index array in bytes is not a multiple of 4.");
     if (size > in.remaining())
         throwUnexpectedEnd();
-    region->vertexIndices.resize(size / 4);
-    in.readArray(std::span(region->vertexIndices));
+    region->vertexIndices = in.readVector<std::uint32_t>(size / 4);
     return region;
 }
 
@@ -184,12 +182,12 @@ bool RegionMorphVertexList::isValid() const
 
 std::shared_ptr<ObjectData> readPlainVertexList(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<PlainVertexList>(in);
+    return makeNode<PlainVertexList>(in);
 }
 
 std::shared_ptr<ObjectData> readRegionMorphVertexList(SceneGraph&, ByteReader& in)
 {
-    return std::make_shared<RegionMorphVertexList>(in);
+    return makeNode<RegionMorphVertexList>(in);
 }
 
 } // namespace NR2003

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/factories.h"
+#include "model/node_memory.h"
 #include "model/surfaces.h"
 
 namespace NR2003 {
@@ -68,9 +69,10 @@ TextureSegment::TextureSegment(SceneGraph& graph, ByteReader& in)
     : start(in.f64())
 {
     for (auto& slot : wallTextures) {
-        auto wall = std::make_shared<WallTexture>(graph, in);
-        if (wall->appearance->typeCode() == Code::Appearance)
-            slot = std::move(wall);
+        // Read in place: most slots are empty, and only filled ones are kept.
+        WallTexture wall(graph, in);
+        if (wall.appearance->typeCode() == Code::Appearance)
+            slot = makeNode<WallTexture>(std::move(wall));
     }
 }
 
@@ -100,7 +102,7 @@ W_Section::W_Section(SceneGraph& graph, ByteReader& in)
     // segments arrive, and a count beyond the file ends where the bytes do.
     textureSegments.reserve(std::min<std::uint64_t>(count, in.remaining() / kMinTextureSegmentSize));
     for (std::uint32_t i = 0; i < count; ++i)
-        textureSegments.push_back(std::make_shared<TextureSegment>(graph, in));
+        textureSegments.push_back(makeNode<TextureSegment>(graph, in));
 }
 
 void W_Section::collectNodes(SceneGraph& graph) const
@@ -171,7 +173,7 @@ bool W_Section::isValid() const
 
 std::shared_ptr<ObjectData> readW_Section(SceneGraph& graph, ByteReader& in)
 {
-    return std::make_shared<W_Section>(graph, in);
+    return makeNode<W_Section>(graph, in);
 }
 
 } // namespace NR2003
