@@ -34,7 +34,6 @@
 #endif
 #endif
 
-extern char** environ;
 
 namespace {
 
@@ -134,108 +133,16 @@ TEST(Reliability, CutsOfTheBundledExamples)
     }
 }
 
-struct GuardedRun {
-    int status = -1; // the exit status as the shell sees it
-    std::string out;
-    std::string err;
-    bool timedOut = false;
-};
+using fixture::RunResult;
 
-// Runs meshprobe with `args` in `cwd`, killed after `timeout`. Without the
-// address sanitizer the run gets `addressSpace` bytes of address space. An
-// instrumented program reserves terabytes of shadow memory and cannot run
-// under that limit; it is held instead to allocations of at most that size,
-// and stops with a sanitizer report past it.
-GuardedRun runGuarded(const std::vector<std::string>& args, const fs::path& cwd, rlim_t addressSpace,
-    std::chrono::seconds timeout = std::chrono::seconds(60))
+RunResult meshprobe(const std::vector<std::string>& args, const fs::path& cwd, const fixture::RunLimits& limits)
 {
-    std::vector<std::string> argvText { MESHPROBE_EXE };
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : argvText)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        envText.emplace_back(*variable);
-#ifdef MESHPROBE_ASAN
-    std::erase_if(envText, [](const std::string& variable) { return variable.starts_with("ASAN_OPTIONS="); });
-    const char* asanOptions = std::getenv("ASAN_OPTIONS");
-    envText.push_back(std::string("ASAN_OPTIONS=") + (asanOptions ? std::string(asanOptions) + ":" : "")
-        + "max_allocation_size_mb=" + std::to_string(addressSpace >> 20));
-#endif
-    std::vector<char*> envp;
-    for (std::string& variable : envText)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        ::dup2(devNull, 0);
-        ::dup2(outPipe[1], 1);
-        ::dup2(errPipe[1], 2);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-#ifndef MESHPROBE_ASAN
-        const rlimit limit { addressSpace, addressSpace };
-        if (::setrlimit(RLIMIT_AS, &limit) != 0)
-            ::_exit(125);
-#endif
-        if (::chdir(cwd.c_str()) != 0)
-            ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    GuardedRun result;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    pollfd fds[2] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 } };
-    std::string* sinks[2] = { &result.out, &result.err };
-    int open = 2;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            result.timedOut = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        if (::poll(fds, 2, static_cast<int>(left.count())) <= 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                sinks[i]->append(buffer, static_cast<std::size_t>(got));
-            }
-        }
-    }
-    for (const pollfd& fd : fds) {
-        if (fd.fd >= 0)
-            ::close(fd.fd);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    return fixture::runProgram(MESHPROBE_EXE, args, cwd, limits);
 }
 
 // Several times what a run on a small file needs, far below what one
 // allocation sized by a count at its limit would take.
-constexpr rlim_t kSmallMemory = rlim_t { 32 } << 20;
+constexpr std::uint64_t kSmallMemory = std::uint64_t { 32 } << 20;
 
 // Each count and length field at the largest value the reader lets pass, in
 // a file that ends right after it, and at the first value it refuses.
@@ -339,7 +246,7 @@ TEST(Reliability, CountsAtTheirLimitsEndAtOnceInLittleMemory)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fixture::writeFile(dir / "limit.3do", c.file);
-        const GuardedRun run = runGuarded({ "limit.3do" }, dir.path(), kSmallMemory);
+        const RunResult run = meshprobe({ "limit.3do" }, dir.path(), { .addressSpace = kSmallMemory });
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out, std::string(c.message) + "\n");
@@ -385,7 +292,7 @@ TEST(Reliability, NamesThatAreNoRegularFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inspected);
-        const GuardedRun run = runGuarded({ c.inspected }, dir.path(), kSmallMemory, std::chrono::seconds(30));
+        const RunResult run = meshprobe({ c.inspected }, dir.path(), { .addressSpace = kSmallMemory, .timeout = std::chrono::seconds(30) });
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
@@ -399,7 +306,7 @@ TEST(Reliability, NamesThatAreNoRegularFiles)
 // only runs uninstrumented.
 TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
 {
-    constexpr rlim_t limit = rlim_t { 32 } << 20;
+    constexpr std::uint64_t limit = std::uint64_t { 32 } << 20;
     constexpr std::uint32_t vertices = 1 << 20; // 8 MiB per array, 48 MiB in all
     fixture::TempDir dir;
     {
@@ -429,7 +336,7 @@ TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
 
     for (const char* inspected : { "large.3do", "track.ptf" }) {
         SCOPED_TRACE(inspected);
-        const GuardedRun run = runGuarded({ inspected, "report.txt" }, dir.path(), limit);
+        const RunResult run = meshprobe({ inspected, "report.txt" }, dir.path(), { .addressSpace = limit });
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.status, 255);
         EXPECT_EQ(run.out, "Not enough memory to load the file.\n");
@@ -437,7 +344,7 @@ TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
         EXPECT_FALSE(fs::exists(dir / "report.txt"));
     }
     // With room enough, the same file loads.
-    const GuardedRun run = runGuarded({ "large.3do" }, dir.path(), rlim_t { 512 } << 20);
+    const RunResult run = meshprobe({ "large.3do" }, dir.path(), { .addressSpace = std::uint64_t { 512 } << 20 });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "PlainVertexListDescriptor is not a valid 3DO root node.\n");
 }
