@@ -90,6 +90,14 @@ bool hasMappedTexture(const Appearance* appearance)
     return appearance != nullptr && (appearance->hasDiffuseTexture() || appearance->hasLightMapTexture());
 }
 
+NodeRef readSectionAppearance(SceneGraph& graph)
+{
+    NodeRef node = graph.readNodeRef();
+    const TypeCode code = node->typeCode();
+    check(code == Code::Null || code == Code::Appearance, "Expected appearance or null node.");
+    return node;
+}
+
 X_Section::X_Section(ByteReader& in)
     : ObjectData(in)
 {
@@ -125,22 +133,16 @@ F_Section::F_Section(SceneGraph& graph, ByteReader& in)
     fByte = in.u8();
     fWordA = in.u32();
     fWordB = in.u32();
-    NodeRef node = graph.readNodeRef();
-    const TypeCode code = node->typeCode();
-    check(code == Code::Null || code == Code::Appearance, "Expected appearance or null node.");
-    appearance = std::move(node);
+    appearance = readSectionAppearance(graph);
     const Appearance* look = appearanceBody(appearance);
     if (!hasMappedTexture(look))
         return;
     // Unlike a wall texture, an F section lets the coordinates be the null node.
-    node = graph.readNodeRef();
+    NodeRef node = graph.readNodeRef();
     const TypeCode coordsCode = node->typeCode();
     check(coordsCode == Code::Null || coordsCode == Code::TextureCoords, "Expected texture coords node.");
     textureCoords = std::move(node);
-    if (look->hasDiffuseTexture())
-        diffuseMapping = SectionMapping::read(in);
-    if (look->hasLightMapTexture())
-        lightMapMapping = SectionMapping::read(in);
+    readMappings(in, *look, diffuseMapping, lightMapMapping);
 }
 
 void F_Section::collectNodes(SceneGraph& graph) const
@@ -157,15 +159,7 @@ void F_Section::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter)
     out.u8(fByte);
     out.u32(fWordA);
     out.u32(fWordB);
-    graph.writeNodeRef(appearance, counter);
-    const Appearance* look = appearanceBody(appearance);
-    if (!hasMappedTexture(look))
-        return;
-    graph.writeNodeRef(textureCoords, counter);
-    if (look->hasDiffuseTexture())
-        diffuseMapping.write(out);
-    if (look->hasLightMapTexture())
-        lightMapMapping.write(out);
+    writeMappedAppearance(graph, out, counter, appearance, textureCoords, diffuseMapping, lightMapMapping);
 }
 
 bool F_Section::isValid() const

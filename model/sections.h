@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "model/node_data.h"
+#include "model/surfaces.h"
 
 namespace NR2003 {
-
-class Appearance;
 
 // The body of `node` when it is an Appearance object, else null. Sections and
 // wall textures decide by its diffuse and light-map slots which fields follow it.
@@ -54,6 +53,39 @@ struct TextureMapping {
             out.bytes(value);
     }
 };
+
+// Reads the appearance reference that F sections and wall textures share:
+// the null node or an Appearance object.
+NodeRef readSectionAppearance(SceneGraph& graph);
+
+// Reads one mapping per texture of `look` that carries one, diffuse first.
+template <std::size_t ValueCount>
+void readMappings(ByteReader& in, const Appearance& look, TextureMapping<ValueCount>& diffuse,
+    TextureMapping<ValueCount>& lightMap)
+{
+    if (look.hasDiffuseTexture())
+        diffuse = TextureMapping<ValueCount>::read(in);
+    if (look.hasLightMapTexture())
+        lightMap = TextureMapping<ValueCount>::read(in);
+}
+
+// Writes an appearance reference and what follows it: when the appearance has
+// a diffuse or light-map texture, the texture coordinates and one mapping per
+// such texture.
+template <std::size_t ValueCount>
+void writeMappedAppearance(SceneGraph& graph, ByteWriter& out, std::int32_t& counter, const NodeRef& appearance,
+    const NodeRef& textureCoords, const TextureMapping<ValueCount>& diffuse, const TextureMapping<ValueCount>& lightMap)
+{
+    graph.writeNodeRef(appearance, counter);
+    const Appearance* look = appearanceBody(appearance);
+    if (!hasMappedTexture(look))
+        return;
+    graph.writeNodeRef(textureCoords, counter);
+    if (look->hasDiffuseTexture())
+        diffuse.write(out);
+    if (look->hasLightMapTexture())
+        lightMap.write(out);
+}
 
 // F sections carry four trailing mapping values.
 using SectionMapping = TextureMapping<4>;

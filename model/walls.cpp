@@ -23,34 +23,20 @@ bool slotsValid(const TextureSegment& segment)
 
 WallTexture::WallTexture(SceneGraph& graph, ByteReader& in)
 {
-    NodeRef node = graph.readNodeRef();
-    const TypeCode code = node->typeCode();
-    check(code == Code::Null || code == Code::Appearance, "Expected appearance or null node.");
-    appearance = std::move(node);
+    appearance = readSectionAppearance(graph);
     const Appearance* look = appearanceBody(appearance);
     if (!hasMappedTexture(look))
         return;
     // Unlike an F section, a wall texture refuses null coordinates.
-    node = graph.readNodeRef();
+    NodeRef node = graph.readNodeRef();
     check(node->typeCode() == Code::TextureCoords, "Expected texture coords.");
     textureCoords = std::move(node);
-    if (look->hasDiffuseTexture())
-        diffuseMapping = WallMapping::read(in);
-    if (look->hasLightMapTexture())
-        lightMapMapping = WallMapping::read(in);
+    readMappings(in, *look, diffuseMapping, lightMapMapping);
 }
 
 void WallTexture::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
 {
-    graph.writeNodeRef(appearance, counter);
-    const Appearance* look = appearanceBody(appearance);
-    if (!hasMappedTexture(look))
-        return;
-    graph.writeNodeRef(textureCoords, counter);
-    if (look->hasDiffuseTexture())
-        diffuseMapping.write(out);
-    if (look->hasLightMapTexture())
-        lightMapMapping.write(out);
+    writeMappedAppearance(graph, out, counter, appearance, textureCoords, diffuseMapping, lightMapMapping);
 }
 
 bool WallTexture::isValid() const
