@@ -1,11 +1,11 @@
 #include "frontend/driver.h"
 
-#include <filesystem>
 #include <fstream>
 #include <new>
 
 #include "frontend/reports.h"
 #include "model/graph.h"
+#include "platform/platform.h"
 
 namespace meshprobe {
 
@@ -25,8 +25,7 @@ bool sameFile(const std::string& inspected, const std::string& report)
 {
     if (inspected == report)
         return true;
-    std::error_code error;
-    return std::filesystem::equivalent(inspected, report, error) && !error;
+    return platform::sameFile(inspected, report);
 }
 
 std::string inspect(const std::string& path)

@@ -1,11 +1,11 @@
 #include "frontend/meshtool.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <new>
 
 #include "model/node_data.h"
+#include "platform/platform.h"
 
 namespace meshprobe {
 
@@ -23,8 +23,7 @@ constexpr const char* kUsage = "Usage: meshtool COMMAND ...\n"
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    std::error_code error;
-    return a == b || (std::filesystem::equivalent(a, b, error) && !error);
+    return a == b || platform::sameFile(a, b);
 }
 
 // Loads `path`; on a format error prints its message as meshprobe does, and

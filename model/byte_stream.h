@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "model/node_memory.h"
+#include "platform/platform.h"
 
 // Arrays of numbers are copied between the file and memory as they are.
 static_assert(std::endian::native == std::endian::little, "scene-graph files are little-endian");
@@ -131,7 +131,7 @@ public:
             throwUnexpectedEnd();
         std::vector<T> values;
         values.reserve(count);
-        prepareLargeBlock(values.data(), count * sizeof(T));
+        platform::prepareLargeBlock(values.data(), count * sizeof(T));
         while (values.size() < count) {
             const std::size_t whole = static_cast<std::size_t>(end_ - cur_) / sizeof(T);
             if (whole == 0) {
@@ -260,7 +260,7 @@ public:
         if (bytes <= out_.capacity())
             return;
         out_.reserve(bytes);
-        prepareLargeBlock(out_.data() + out_.size(), out_.capacity() - out_.size());
+        platform::prepareLargeBlock(out_.data() + out_.size(), out_.capacity() - out_.size());
     }
 
     void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }

@@ -1,6 +1,6 @@
 #include "model/node_memory.h"
 
-#include <sys/mman.h>
+#include "platform/platform.h"
 
 #include <atomic>
 #include <cstdint>
@@ -8,41 +8,6 @@
 #include <vector>
 
 namespace NR2003 {
-
-namespace {
-
-// One huge page: the unit of the hints, and the size and alignment of the
-// blocks that nodes are carved from.
-constexpr std::uintptr_t hugePage = std::uintptr_t { 1 } << 21;
-constexpr std::uintptr_t page = 4096;
-// Below this the system calls cost more than the faults they save.
-constexpr std::size_t smallestPrepared = std::size_t { 1 } << 18;
-
-} // namespace
-
-void adviseHugePages(void* data, std::size_t bytes) noexcept
-{
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t hugeBegin = (begin + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t hugeEnd = (begin + bytes) & ~(hugePage - 1);
-    if (hugeBegin < hugeEnd)
-        ::madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
-}
-
-void prepareLargeBlock(void* data, std::size_t bytes) noexcept
-{
-    if (bytes < smallestPrepared)
-        return;
-    adviseHugePages(data, bytes);
-#ifdef MADV_POPULATE_WRITE
-    // Only the pages wholly inside the block: the others may hold other data.
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t pageBegin = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t pageEnd = (begin + bytes) & ~(page - 1);
-    if (pageBegin < pageEnd)
-        ::madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
-#endif
-}
 
 namespace nodeMemory {
 
@@ -62,7 +27,7 @@ constexpr bool useBlocks = true;
 
 // Aligned to its size, so that an object finds its block's header by
 // rounding its address down.
-constexpr std::uintptr_t blockSize = hugePage;
+constexpr std::uintptr_t blockSize = std::uintptr_t { 1 } << 21;
 // Larger objects come from the heap: a block holds many of the largest.
 constexpr std::size_t largest = blockSize / 64;
 
@@ -105,7 +70,7 @@ public:
                 return;
             }
         }
-        ::munmap(block, blockSize);
+        platform::releasePages(block, blockSize);
     }
 
     Spares() { blocks_.reserve(8); }
@@ -126,21 +91,11 @@ void* mapBlock()
 {
     if (void* block = spares().take())
         return block;
-    // Twice the size, then the aligned block is kept and the rest unmapped.
-    void* raw = ::mmap(nullptr, 2 * blockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    void* block = platform::allocatePages(blockSize);
+    if (!block)
         throw std::bad_alloc();
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t block = (start + blockSize - 1) & ~(blockSize - 1);
-    if (block != start)
-        ::munmap(raw, block - start);
-    if (block + blockSize != start + 2 * blockSize)
-        ::munmap(reinterpret_cast<void*>(block + blockSize), start + blockSize - block);
-    ::madvise(reinterpret_cast<void*>(block), blockSize, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(reinterpret_cast<void*>(block), blockSize, MADV_POPULATE_WRITE);
-#endif
-    return reinterpret_cast<void*>(block);
+    platform::prepareLargeBlock(block, blockSize);
+    return block;
 }
 
 void drop(Header* header, std::size_t count) noexcept

@@ -50,16 +50,6 @@ public:
     }
 };
 
-// Asks for huge pages for the whole pages inside a large block of memory not
-// touched yet, so that filling it costs a fault per huge page instead of one
-// per small page.
-void adviseHugePages(void* data, std::size_t bytes) noexcept;
-
-// Prepares a large block of memory that is about to be written in full: asks
-// for huge pages and maps the block in one call. Small blocks, and systems
-// without these hints, are left as they are.
-void prepareLargeBlock(void* data, std::size_t bytes) noexcept;
-
 // std::make_shared for the nodes, payloads and bodies of a graph.
 template <class T, class... Args>
 std::shared_ptr<T> makeNode(Args&&... args)

@@ -1,16 +1,12 @@
 // Loading a scene-graph file: the node references, descriptor records and
 // object headers of the container, read depth-first in one pass.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iterator>
 
 #include "model/graph.h"
 #include "model/node_data.h"
 #include "model/node_memory.h"
 #include "model/registry.h"
+#include "platform/platform.h"
 
 namespace NR2003 {
 
@@ -27,44 +23,22 @@ constexpr std::uint64_t kPermittedNameLengths = 0x115FF4000;
 
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(int fd)
-        : fd_(fd)
+    explicit FileSource(platform::InputFile& file)
+        : file_(file)
     {
     }
-    ~FileSource() override { ::close(fd_); }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
     std::size_t readSome(std::uint8_t* into, std::size_t size) override
     {
-        for (;;) {
-            const ssize_t got = ::read(fd_, into, size);
-            if (got >= 0)
-                return static_cast<std::size_t>(got);
-            if (errno != EINTR)
-                return 0;
-        }
+        const std::size_t got = file_.readAt(offset_, into, size);
+        offset_ += got;
+        return got;
     }
 
 private:
-    int fd_;
+    platform::InputFile& file_;
+    std::uint64_t offset_ = 0;
 };
-
-// Opens a regular file for reading. Directories, FIFOs and devices are
-// refused without blocking, so that no name can make a load hang.
-int openRegularFile(const std::string& path, std::uint64_t& size)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    size = static_cast<std::uint64_t>(info.st_size);
-    return fd;
-}
 
 // Makes room for one more entry. The table grows as a vector does, but a
 // large one is asked to sit on huge pages.
@@ -74,7 +48,7 @@ void makeRoom(std::vector<NodeRef>& table)
         return;
     std::vector<NodeRef> larger;
     larger.reserve(2 * table.size());
-    adviseHugePages(larger.data(), larger.capacity() * sizeof(NodeRef));
+    platform::adviseHugePages(larger.data(), larger.capacity() * sizeof(NodeRef));
     std::move(table.begin(), table.end(), std::back_inserter(larger));
     table.swap(larger);
 }
@@ -114,15 +88,15 @@ SceneGraph::SceneGraph()
 SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
 {
     DescriptorRegistry::ensureFilled();
-    std::uint64_t size = 0;
-    const int fd = openRegularFile(path, size);
-    if (fd < 0) {
+    // Only a regular file opens, so that no name can make a load hang.
+    const auto file = platform::InputFile::open(path);
+    if (!file) {
         if (failure)
             *failure = {};
         throw FormatError("Failed to open scene graph file.");
     }
-    FileSource source(fd);
-    ByteReader in(source, size);
+    FileSource source(*file);
+    ByteReader in(source, file->size());
     load(in, failure);
 }
 

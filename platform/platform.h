@@ -1,0 +1,83 @@
+// The operating-system calls of the program, in one place: opening the file
+// to load, probing referenced files, telling two names of one file apart,
+// memory hints and the standard streams. One implementation per system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A regular file opened for reading. Reads take an explicit offset, so that
+// a reader may come back to any part of the file.
+class InputFile {
+public:
+    // Opens `path` when it names a regular file. Folders, FIFOs, devices and
+    // the reserved names of the system (CON, NUL) give nullptr, and opening
+    // never waits for input.
+    static std::unique_ptr<InputFile> open(const std::string& path);
+
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // The size when the file was opened.
+    std::uint64_t size() const { return size_; }
+
+    // Copies up to `size` bytes from `offset` on into `into`; returns how
+    // many, 0 only at the end of the file or on a read error.
+    std::size_t readAt(std::uint64_t offset, void* into, std::size_t size);
+
+    // Whether the file still has the size and modification time it had when
+    // it was opened.
+    bool unchanged() const;
+
+private:
+    struct Stamp {
+        std::uint64_t size = 0;
+        std::int64_t modified = 0;
+        friend bool operator==(const Stamp&, const Stamp&) = default;
+    };
+
+    InputFile(std::intptr_t handle, Stamp stamp);
+    static bool stampOf(std::intptr_t handle, Stamp& stamp);
+
+    std::intptr_t handle_;
+    std::uint64_t size_;
+    Stamp stamp_;
+};
+
+// Whether a referenced file is there: `path` opens for reading and is not a
+// folder. Opening never blocks; nothing is read.
+bool isPresent(const std::string& path);
+
+// Whether two names, both existing, lead to the same file (another spelling,
+// a link).
+bool sameFile(const std::string& a, const std::string& b);
+
+// Asks for huge pages for the whole pages inside a block of memory not
+// touched yet, so that filling it costs a fault per huge page instead of one
+// per small page. A hint: systems without it ignore it.
+void adviseHugePages(void* data, std::size_t bytes) noexcept;
+
+// Prepares a large block of memory about to be written in full: huge pages,
+// and the block mapped in one call where the system can.
+void prepareLargeBlock(void* data, std::size_t bytes) noexcept;
+
+// Pages of memory straight from the system, aligned to `bytes`, a power of
+// two of at least 64 KiB; nullptr when there are none. Released with
+// releasePages and the same size.
+void* allocatePages(std::size_t bytes) noexcept;
+void releasePages(void* pages, std::size_t bytes) noexcept;
+
+// Whether the stream is a terminal (a console on Windows).
+bool isTerminal(std::FILE* stream);
+
+// Makes the stream write bytes as they are: no line-end translation where
+// the system has it (Windows). Text output keeps the system's line ends.
+void setBinary(std::FILE* stream);
+
+} // namespace platform

@@ -1,0 +1,135 @@
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+HANDLE asHandle(std::intptr_t handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Every kind of sharing, so that opening never stands in another program's way.
+constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    // Backup semantics let a folder open too, so that two names of one folder compare.
+    const HANDLE file = ::CreateFileA(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+    ::CloseHandle(file);
+    return known;
+}
+
+} // namespace
+
+InputFile::InputFile(std::intptr_t handle, Stamp stamp)
+    : handle_(handle)
+    , size_(stamp.size)
+    , stamp_(stamp)
+{
+}
+
+InputFile::~InputFile()
+{
+    ::CloseHandle(asHandle(handle_));
+}
+
+bool InputFile::stampOf(std::intptr_t handle, Stamp& stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (::GetFileInformationByHandle(asHandle(handle), &info) == 0)
+        return false;
+    stamp.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    stamp.modified = static_cast<std::int64_t>(static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32
+        | info.ftLastWriteTime.dwLowDateTime);
+    return true;
+}
+
+std::unique_ptr<InputFile> InputFile::open(const std::string& path)
+{
+    // A folder does not open without backup semantics; a console, NUL, a COM
+    // port or a pipe opens but is not a disk file.
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    Stamp stamp;
+    if (::GetFileType(file) != FILE_TYPE_DISK || !stampOf(reinterpret_cast<std::intptr_t>(file), stamp)) {
+        ::CloseHandle(file);
+        return nullptr;
+    }
+    return std::unique_ptr<InputFile>(new InputFile(reinterpret_cast<std::intptr_t>(file), stamp));
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, void* into, std::size_t size)
+{
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD wanted = static_cast<DWORD>(size < (DWORD { 1 } << 30) ? size : (DWORD { 1 } << 30));
+    DWORD got = 0;
+    if (::ReadFile(asHandle(handle_), into, wanted, &got, &at) == 0)
+        return 0;
+    return got;
+}
+
+bool InputFile::unchanged() const
+{
+    Stamp now;
+    return stampOf(handle_, now) && now == stamp_;
+}
+
+bool isPresent(const std::string& path)
+{
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(file);
+    return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    BY_HANDLE_FILE_INFORMATION first {};
+    BY_HANDLE_FILE_INFORMATION second {};
+    return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber
+        && first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+void adviseHugePages(void*, std::size_t) noexcept
+{
+}
+
+void prepareLargeBlock(void*, std::size_t) noexcept
+{
+}
+
+void* allocatePages(std::size_t bytes) noexcept
+{
+    return ::_aligned_malloc(bytes, bytes);
+}
+
+void releasePages(void* pages, std::size_t) noexcept
+{
+    ::_aligned_free(pages);
+}
+
+bool isTerminal(std::FILE* stream)
+{
+    return ::_isatty(::_fileno(stream)) != 0;
+}
+
+void setBinary(std::FILE* stream)
+{
+    ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
+} // namespace platform
