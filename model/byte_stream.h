@@ -38,6 +38,16 @@ public:
     UnexpectedEndError();
 };
 
+// std::bit_cast, which not every standard library of the supported builds has.
+template <class To, class From>
+    requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> && std::is_trivially_copyable_v<From>)
+To bitCast(const From& from) noexcept
+{
+    To to;
+    std::memcpy(&to, &from, sizeof(To));
+    return to;
+}
+
 // The single place where a failed format check turns into an error.
 inline void check(bool ok, const char* message)
 {
@@ -94,8 +104,8 @@ public:
         return value;
     }
 
-    float f32() { return std::bit_cast<float>(u32()); }
-    double f64() { return std::bit_cast<double>(u64()); }
+    float f32() { return bitCast<float>(u32()); }
+    double f64() { return bitCast<double>(u64()); }
 
     // A fixed-size block kept verbatim.
     template <std::size_t N>
@@ -281,8 +291,8 @@ public:
         out_.append(bytes, 8);
     }
 
-    void f32(float value) { u32(std::bit_cast<std::uint32_t>(value)); }
-    void f64(double value) { u64(std::bit_cast<std::uint64_t>(value)); }
+    void f32(float value) { u32(bitCast<std::uint32_t>(value)); }
+    void f64(double value) { u64(bitCast<std::uint64_t>(value)); }
 
     void bytes(std::span<const std::uint8_t> data)
     {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -53,6 +54,17 @@ private:
 // Whether a referenced file is there: `path` opens for reading and is not a
 // folder. Opening never blocks; nothing is read.
 bool isPresent(const std::string& path);
+
+// Which file a name leads to, and the size and modification time that tell
+// whether it changed: two names of one file have the same device and index.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+std::optional<FileId> identify(const std::string& path);
 
 // Whether two names, both existing, lead to the same file (another spelling,
 // a link).

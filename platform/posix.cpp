@@ -87,12 +87,21 @@ bool isPresent(const std::string& path)
     return present;
 }
 
+std::optional<FileId> identify(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileId { static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::uint64_t>(info.st_size),
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
+    const auto first = identify(a);
+    const auto second = identify(b);
+    return first && second && first->device == second->device && first->index == second->index;
 }
 
 void adviseHugePages(void* data, std::size_t bytes) noexcept

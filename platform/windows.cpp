@@ -18,7 +18,7 @@ HANDLE asHandle(std::intptr_t handle)
 // Every kind of sharing, so that opening never stands in another program's way.
 constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
+bool describe(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
 {
     // Backup semantics let a folder open too, so that two names of one folder compare.
     const HANDLE file = ::CreateFileA(path.c_str(), 0, shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -96,12 +96,22 @@ bool isPresent(const std::string& path)
     return true;
 }
 
+std::optional<FileId> identify(const std::string& path)
+{
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!describe(path, info))
+        return std::nullopt;
+    return FileId { info.dwVolumeSerialNumber, static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+        static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32
+            | info.ftLastWriteTime.dwLowDateTime) };
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
-    BY_HANDLE_FILE_INFORMATION first {};
-    BY_HANDLE_FILE_INFORMATION second {};
-    return identify(a, first) && identify(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber
-        && first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    const auto first = identify(a);
+    const auto second = identify(b);
+    return first && second && first->device == second->device && first->index == second->index;
 }
 
 void adviseHugePages(void*, std::size_t) noexcept
