@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
-
 #include "frontend/check.h"
 #include "frontend/meshtool.h"
 #include "tests/fixture/bytes.h"
@@ -24,22 +22,14 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::writeFile;
 
-struct CheckRun {
-    int status = 0;
-    std::string out;
-    std::string err;
-};
+using CheckRun = fixture::RunResult;
 
 CheckRun meshtool(std::vector<std::string> args, bool progress = false)
 {
-    args.insert(args.begin(), { "meshtool", "check" });
-    std::ostringstream out;
-    std::ostringstream err;
-    CheckRun run;
-    run.status = meshprobe::runMeshtool(args, out, err, progress);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
+    args.insert(args.begin(), "check");
+    return fixture::runInProcess("meshtool", args, [&](const auto& argv, auto& out, auto& err) {
+        return meshprobe::runMeshtool(argv, out, err, progress);
+    });
 }
 
 Bytes objectWith(std::string_view texture)
