@@ -1,0 +1,200 @@
+// Runs the checker away from the page's thread. Each request mounts the
+// files it names under a fresh folder of the in-memory file system, read in
+// place from the browser's File and Blob objects (nothing is copied whole),
+// runs meshtool there as a terminal in that folder would, and unmounts them.
+'use strict';
+importScripts('meshprobe.js');
+
+let module = null;
+let hasCheck = false;
+let session = 0;
+
+async function start() {
+    module = await createMeshprobe({ print() {}, printErr() {} });
+    hasCheck = /meshtool check/.test(latin1(run(['meshtool', '--help']).out));
+}
+let starting = start();
+
+const utf8 = new TextEncoder();
+const fromUtf8 = new TextDecoder('utf-8');
+
+// The tools print bytes, not text: names in these files predate UTF-8, so
+// each byte is read as the character of the same value.
+function latin1(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return text;
+}
+
+// One command line through the module; returns its status and both streams.
+function run(args) {
+    const parts = args.map((arg) => utf8.encode(arg + '\0'));
+    const size = parts.reduce((sum, part) => sum + part.length, 0);
+    const at = module._malloc(size);
+    let offset = at;
+    for (const part of parts) {
+        module.HEAPU8.set(part, offset);
+        offset += part.length;
+    }
+    let status;
+    try {
+        status = module._run(at, size);
+    } finally {
+        module._free(at);
+    }
+    const bytes = (data, length) => module.HEAPU8.slice(data, data + length);
+    return {
+        status,
+        out: bytes(module._outData(), module._outSize()),
+        err: bytes(module._errData(), module._errSize()),
+    };
+}
+
+// Lays `files` out under a new folder and makes it the current one.
+function mount(files) {
+    const root = '/session' + ++session;
+    module.FS.mkdir(root);
+    module.FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob })) }, root);
+    module.FS.chdir(root);
+    return root;
+}
+
+function unmount(root) {
+    module.FS.chdir('/');
+    module.FS.unmount(root);
+    module.FS.rmdir(root);
+}
+
+// The record `meshtool check --json` gives for one file, from meshprobe and
+// meshtool validate, for a module built before meshtool had `check`.
+function checkWithoutCheckCommand(root, path) {
+    const slash = path.lastIndexOf('/');
+    const name = path.slice(slash + 1);
+    module.FS.chdir(slash < 0 ? root : root + '/' + path.slice(0, slash));
+    try {
+        const probe = run(['meshprobe', name]);
+        const report = latin1(probe.out);
+        const record = { path, status: 'ok', root: null, report, findings: [] };
+        if (probe.status === 255) {
+            const where = latin1(run(['meshtool', 'validate', name]).err);
+            const located = /^[^\n]*?:(\d+): (?:in (.*?): )?[^\n]*\n$/.exec(where.slice(name.length));
+            record.status = located ? 'format-error' : 'failed';
+            record.error = { message: report.replace(/\n$/, '') };
+            if (located) {
+                record.error.offset = Number(located[1]);
+                record.error.nodes = (located[2] || '').split(' > ').filter(Boolean).map((node) => {
+                    const [, index, descriptor] = /^node (\d+) (.*)$/.exec(node);
+                    return { index: Number(index), descriptor };
+                });
+            }
+        } else if (report !== 'No problems found.\n') {
+            record.status = 'findings';
+        }
+        const summary = emptySummary();
+        summary.files = 1;
+        summary[summaryKey[record.status]] = 1;
+        return { version: 1, files: [record], summary };
+    } finally {
+        module.FS.chdir(root);
+    }
+}
+
+const summaryKey = { ok: 'ok', findings: 'findings', 'format-error': 'formatErrors', failed: 'failed' };
+
+function emptySummary() {
+    return { files: 0, ok: 0, findings: 0, formatErrors: 0, failed: 0, unreadable: 0 };
+}
+
+function checkOne(root, path) {
+    if (!hasCheck)
+        return checkWithoutCheckCommand(root, path);
+    const result = run(['meshtool', 'check', '--json', '--jobs', '1', path]);
+    return JSON.parse(fromUtf8.decode(result.out));
+}
+
+// Whether meshtool check picks the file up when it walks a folder.
+function isSceneGraphFile(path) {
+    return /\.(3do|ptf)$/i.test(path);
+}
+
+// Checks every scene-graph file among `files`, one at a time so that each
+// result is posted as soon as it is known. The reports are merged as one
+// run over the whole folder would give them: files in the byte order of
+// their paths, the counts added up.
+async function check(id, files) {
+    const targets = files.filter((file) => isSceneGraphFile(file.path)).map((file) => file.path);
+    targets.sort((a, b) => compareBytes(utf8.encode(a), utf8.encode(b)));
+    const records = [];
+    const summary = emptySummary();
+    let root = mount(files);
+    for (let i = 0; i < targets.length; ++i) {
+        let report;
+        try {
+            report = checkOne(root, targets[i]);
+        } catch (error) {
+            // The module stopped (a trap, memory it could not grow): start a
+            // fresh one for the files that follow.
+            report = stopped(targets[i], error);
+            module = null;
+            await start();
+            root = mount(files);
+        }
+        for (const record of report.files) {
+            record.path = targets[i];
+            records.push(record);
+        }
+        for (const [key, count] of Object.entries(report.summary))
+            summary[key] = (summary[key] || 0) + count;
+        postMessage({ id, kind: 'progress', done: i + 1, total: targets.length, records: report.files });
+    }
+    unmount(root);
+    return { version: 1, files: records, summary };
+}
+
+function stopped(path, error) {
+    const message = 'The checker stopped on this file: ' + (error && error.message ? error.message : String(error));
+    return {
+        files: [{ path, status: 'failed', root: null, report: message + '\n', findings: [], error: { message } }],
+        summary: Object.assign(emptySummary(), { files: 1, failed: 1 }),
+    };
+}
+
+function compareBytes(a, b) {
+    const length = Math.min(a.length, b.length);
+    for (let i = 0; i < length; ++i) {
+        if (a[i] !== b[i])
+            return a[i] - b[i];
+    }
+    return a.length - b.length;
+}
+
+function dump(file) {
+    const root = mount([file]);
+    try {
+        const result = run(['meshtool', 'dump', file.path]);
+        return { status: result.status, text: latin1(result.status === 0 ? result.out : result.err) };
+    } finally {
+        unmount(root);
+    }
+}
+
+async function handle(request) {
+    try {
+        await starting;
+        if (request.kind === 'check')
+            postMessage({ id: request.id, kind: 'result', value: await check(request.id, request.files) });
+        else if (request.kind === 'dump')
+            postMessage({ id: request.id, kind: 'result', value: dump(request.file) });
+        else if (request.kind === 'ready')
+            postMessage({ id: request.id, kind: 'result', value: { check: hasCheck } });
+    } catch (error) {
+        postMessage({ id: request.id, kind: 'error', message: error && error.message ? error.message : String(error) });
+    }
+}
+
+// One request at a time, in the order they came.
+let queue = Promise.resolve();
+onmessage = (event) => {
+    queue = queue.then(() => handle(event.data));
+};
