@@ -293,10 +293,12 @@ function treeView(text) {
     return container;
 }
 
-function fileEntry(record, blob) {
+// `ms`: how long the worker took over the file.
+function fileEntry(record, blob, ms) {
     const broken = record.status === 'format-error' || record.status === 'failed';
-    const entry = element('details', { class: 'file ' + record.status, 'data-path': record.path },
-        element('summary', {}, element('span', { class: 'verdict' }, verdict(record)), ' ', element('span', { class: 'path' }, record.path)));
+    const entry = element('details', { class: 'file ' + record.status, 'data-path': record.path, 'data-ms': ms.toFixed(1) },
+        element('summary', { title: 'Checked in ' + (ms / 1000).toFixed(3) + ' s' },
+            element('span', { class: 'verdict' }, verdict(record)), ' ', element('span', { class: 'path' }, record.path)));
     if (broken) {
         entry.open = true;
         entry.append(errorBlock(record, blob));
@@ -341,17 +343,20 @@ async function checkRun(files) {
     const list = element('div', { class: 'files' });
     section.append(label, progress, list);
     const blobs = new Map(files.map((file) => [file.path, file.blob]));
+    const times = new Map();
     try {
         checkLayout(files);
         const report = await request({ kind: 'check', files }, (message) => {
             progress.value = message.done;
             label.textContent = 'Checked ' + message.done + ' of ' + targets.length + '\u2026';
-            for (const record of message.records)
-                list.append(fileEntry(record, blobs.get(record.path)));
+            for (const record of message.records) {
+                times.set(record.path, message.ms);
+                list.append(fileEntry(record, blobs.get(record.path), message.ms));
+            }
         });
         // The entries arrived in checking order; the report's order is the
         // byte order of the paths.
-        list.replaceChildren(...report.files.map((record) => fileEntry(record, blobs.get(record.path))));
+        list.replaceChildren(...report.files.map((record) => fileEntry(record, blobs.get(record.path), times.get(record.path))));
         progress.remove();
         const save1 = element('button', { class: 'save-json' }, 'Save JSON report');
         const save2 = element('button', { class: 'save-text' }, 'Save text report');

@@ -129,6 +129,7 @@ async function check(id, files) {
     const summary = emptySummary();
     let root = mount(files);
     for (let i = 0; i < targets.length; ++i) {
+        const began = performance.now();
         let report;
         try {
             report = checkOne(root, targets[i]);
@@ -146,7 +147,8 @@ async function check(id, files) {
         }
         for (const [key, count] of Object.entries(report.summary))
             summary[key] = (summary[key] || 0) + count;
-        postMessage({ id, kind: 'progress', done: i + 1, total: targets.length, records: report.files });
+        const ms = performance.now() - began;
+        postMessage({ id, kind: 'progress', done: i + 1, total: targets.length, records: report.files, ms });
     }
     unmount(root);
     return { version: 1, files: records, summary };

@@ -63,7 +63,7 @@ def start_browser(profile, downloads):
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage", "--window-size=1280,1600", "--user-data-dir=" + str(profile)):
+                 "--disable-dev-shm-usage", "--window-size=1280,1800", "--user-data-dir=" + str(profile)):
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
     options.add_experimental_option("prefs", {"download.default_directory": str(downloads),
@@ -153,6 +153,13 @@ class Tests:
         summary = run.find_element(By.CLASS_NAME, "summary").text
         assert summary.startswith("%d files checked" % len(expected)), summary
 
+    def test_screenshot(self):
+        """The examples' results, for a person to look at."""
+        self.page.driver.execute_script("window.scrollTo(0, 0);")
+        path = self.out / "screenshot.png"
+        self.page.driver.save_screenshot(str(path))
+        assert path.stat().st_size > 10000
+
     def test_node_tree_is_the_dump(self):
         """The node tree of a loaded file lists meshtool dump's table and tree."""
         run = self.page.runs()[0]
@@ -173,12 +180,6 @@ class Tests:
             return Array.from(arguments[0].querySelectorAll(':scope > details:last-child summary, :scope > details:last-child .leaf'))
                 .slice(1).map((node) => node.textContent);""", view)
         assert lines == [line.strip() for line in dump.split("Tree:\n")[1].splitlines()], lines
-
-    def test_screenshot(self):
-        self.page.driver.execute_script("window.scrollTo(0, 0);")
-        path = self.out / "screenshot.png"
-        self.page.driver.save_screenshot(str(path))
-        assert path.stat().st_size > 10000
 
     def test_check_files_equals_meshtool_check_json(self):
         """checkFiles on the examples is meshtool check --json run in the examples folder."""
@@ -300,25 +301,32 @@ def run_tests(site, build, out):
     return 1 if failed else 0
 
 
-def bench(site, build, out, folder, name, runs=5):
-    """The page's time on one file of a folder, chosen through the input, against meshprobe."""
+def bench(site, build, out, folder, target, runs=5):
+    """The page's time on one file of a folder chosen through the input,
+    against meshprobe run in the file's folder (medians)."""
     server = Server(site)
     profile = Path(tempfile.mkdtemp(prefix="profile.", dir=out))
     driver = start_browser(profile, out)
+    path = folder / target
     try:
         page = Page(driver, server.origin)
-        page_times, native_times = [], []
+        worker, whole, alone = [], [], []
         for _ in range(runs):
             start = time.monotonic()
-            run = page.choose([folder / name])
-            page_times.append(time.monotonic() - start)
-            verdict = run.find_element(By.CLASS_NAME, "verdict").text
+            run = page.choose([folder], folder=True, timeout=1200)
+            whole.append(time.monotonic() - start)
+            entry = run.find_element(By.CSS_SELECTOR, '.file[data-path="%s/%s"]' % (folder.name, target))
+            worker.append(float(entry.get_attribute("data-ms")) / 1000)
+            verdict = entry.find_element(By.CLASS_NAME, "verdict").text
             start = time.monotonic()
-            native(build / "meshprobe", [name], folder)
-            native_times.append(time.monotonic() - start)
-        median = lambda v: sorted(v)[len(v) // 2]
-        print("%s (%d bytes): page %.3f s, meshprobe %.3f s (median of %d; page verdict: %s)" % (
-            name, (folder / name).stat().st_size, median(page_times), median(native_times), runs, verdict))
+            native(build / "meshprobe", [path.name], path.parent)
+            alone.append(time.monotonic() - start)
+            driver.execute_script("document.getElementById('runs').replaceChildren();")
+        median = lambda values: sorted(values)[len(values) // 2]
+        print("%s, %d bytes: page %.3f s in the worker (%.3f s for the whole folder, %d files), "
+              "meshprobe %.3f s; median of %d; page verdict: %s" % (
+                  target, path.stat().st_size, median(worker), median(whole), len(scene_files(folder)),
+                  median(alone), runs, verdict))
     finally:
         driver.quit()
         server.close()
