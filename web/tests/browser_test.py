@@ -122,6 +122,42 @@ def native(program, args, cwd):
     return subprocess.run([str(program)] + [str(a) for a in args], cwd=cwd, capture_output=True)
 
 
+def nested_groups(depth):
+    """An object file of `depth` groups, each the only child of the one before,
+    around an empty object."""
+    out = bytearray()
+    table = [1]
+    descriptors = {}
+
+    def u32(value):
+        out.extend(value.to_bytes(4, "little"))
+
+    def new_object(descriptor):
+        u32(table[0])
+        table[0] += 1
+        if descriptor not in descriptors:
+            descriptors[descriptor] = table[0]
+            table[0] += 1
+            u32(descriptors[descriptor])
+            u32(len(descriptor) + 1)
+            out.extend(descriptor.encode() + b"\0")
+        else:
+            u32(descriptors[descriptor])
+        u32(1)  # header check
+        u32(0)  # no object name
+
+    for _ in range(depth):
+        new_object("GroupDescriptor")
+        u32(1)  # version
+        u32(1)  # box marker
+        out.extend(bytes(48))
+        u32(1)  # the word after the box
+        u32(1)  # one child
+        u32(4)  # 4 bytes per child reference
+    new_object("EmptyDescriptor")
+    return bytes(out)
+
+
 def scene_files(root):
     return sorted(p for p in root.rglob("*") if p.is_file() and p.suffix.lower() in (".3do", ".ptf"))
 
@@ -225,6 +261,20 @@ class Tests:
                 assert marked[0].text == "%02x" % data[int(offset)], name
             else:
                 assert "end" in marked[0].get_attribute("class"), name
+
+    def test_deep_nesting(self):
+        """The deepest nesting the loader takes loads in the browser too, and lists as a tree."""
+        folder = self.out / "deep"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        (folder / "deepest.3do").write_bytes(nested_groups(1023))
+        (folder / "too_deep.3do").write_bytes(nested_groups(1024))
+        run = self.page.choose([folder / "deepest.3do", folder / "too_deep.3do"])
+        assert self.page.entries(run) == {p.name: self.verdict(p) for p in scene_files(folder)}, self.page.entries(run)
+        entry = run.find_element(By.CSS_SELECTOR, '.file[data-path="deepest.3do"]')
+        self.page.driver.execute_script("arguments[0].open = true;", entry)
+        entry.find_element(By.CLASS_NAME, "show-tree").click()
+        WebDriverWait(self.page.driver, 60).until(lambda d: entry.find_elements(By.CLASS_NAME, "tree-view"))
 
     def test_bad_input(self):
         """Each bad input gets a verdict or a message, and earlier runs stay on the page."""
