@@ -156,7 +156,7 @@ function verdict(record) {
     case 'ok':
         return 'No problems';
     case 'findings':
-        return plural(record.report.split('\n').length - 1, 'finding', 'findings');
+        return plural(record.findings.length, 'finding', 'findings');
     case 'format-error':
         return 'Format error';
     default:
@@ -164,21 +164,35 @@ function verdict(record) {
     }
 }
 
-function summaryLine(summary) {
-    return plural(summary.files, 'file', 'files') + ' checked: ' + summary.ok + ' without problems, ' +
-        summary.findings + ' with findings, ' + (summary.formatErrors + summary.failed) + ' broken.';
+// A path as meshtool prints it: its bytes (UTF-8 on disk) as characters.
+function printed(path) {
+    return unescape(encodeURIComponent(path));
 }
 
-// The text report: per file its path and verdict, the report indented, then
-// the counts.
+// The text report of `meshtool check`, from its JSON report.
+function fileText(record) {
+    const path = printed(record.path);
+    if (record.status === 'ok')
+        return path + ': no problems\n';
+    if (record.status === 'findings')
+        return path + ': ' + plural(record.findings.length, 'finding', 'findings') + '\n' + record.report.replace(/^(?=.)/gms, '  ');
+    const error = record.error;
+    let line = path + (error.offset !== undefined ? ':' + error.offset : '') + ': ';
+    if (error.nodes && error.nodes.length)
+        line += 'in ' + error.nodes.map((node) => 'node ' + node.index + ' ' + node.descriptor).join(' > ') + ': ';
+    return line + error.message + '\n';
+}
+
+function summaryLine(summary) {
+    let line = 'Checked ' + plural(summary.files, 'file', 'files') + ': ' + summary.ok + ' without problems, ' +
+        summary.findings + ' with findings, ' + (summary.formatErrors + summary.failed) + ' broken.';
+    if (summary.unreadable)
+        line += ' ' + plural(summary.unreadable, 'folder or entry', 'folders or entries') + ' could not be read.';
+    return line;
+}
+
 function textReport(report) {
-    let text = '';
-    for (const record of report.files) {
-        text += record.path + ': ' + verdict(record) + '\n';
-        for (const line of record.report.split('\n').slice(0, -1))
-            text += '    ' + line + '\n';
-    }
-    return text + summaryLine(report.summary) + '\n';
+    return report.files.map(fileText).join('') + summaryLine(report.summary) + '\n';
 }
 
 function save(name, text, type) {

@@ -6,12 +6,10 @@
 importScripts('meshprobe.js');
 
 let module = null;
-let hasCheck = false;
 let session = 0;
 
 async function start() {
     module = await createMeshprobe({ print() {}, printErr() {} });
-    hasCheck = /meshtool check/.test(latin1(run(['meshtool', '--help']).out));
 }
 let starting = start();
 
@@ -66,49 +64,11 @@ function unmount(root) {
     module.FS.rmdir(root);
 }
 
-// The record `meshtool check --json` gives for one file, from meshprobe and
-// meshtool validate, for a module built before meshtool had `check`.
-function checkWithoutCheckCommand(root, path) {
-    const slash = path.lastIndexOf('/');
-    const name = path.slice(slash + 1);
-    module.FS.chdir(slash < 0 ? root : root + '/' + path.slice(0, slash));
-    try {
-        const probe = run(['meshprobe', name]);
-        const report = latin1(probe.out);
-        const record = { path, status: 'ok', root: null, report, findings: [] };
-        if (probe.status === 255) {
-            const where = latin1(run(['meshtool', 'validate', name]).err);
-            const located = /^[^\n]*?:(\d+): (?:in (.*?): )?[^\n]*\n$/.exec(where.slice(name.length));
-            record.status = located ? 'format-error' : 'failed';
-            record.error = { message: report.replace(/\n$/, '') };
-            if (located) {
-                record.error.offset = Number(located[1]);
-                record.error.nodes = (located[2] || '').split(' > ').filter(Boolean).map((node) => {
-                    const [, index, descriptor] = /^node (\d+) (.*)$/.exec(node);
-                    return { index: Number(index), descriptor };
-                });
-            }
-        } else if (report !== 'No problems found.\n') {
-            record.status = 'findings';
-        }
-        const summary = emptySummary();
-        summary.files = 1;
-        summary[summaryKey[record.status]] = 1;
-        return { version: 1, files: [record], summary };
-    } finally {
-        module.FS.chdir(root);
-    }
-}
-
-const summaryKey = { ok: 'ok', findings: 'findings', 'format-error': 'formatErrors', failed: 'failed' };
-
 function emptySummary() {
     return { files: 0, ok: 0, findings: 0, formatErrors: 0, failed: 0, unreadable: 0 };
 }
 
-function checkOne(root, path) {
-    if (!hasCheck)
-        return checkWithoutCheckCommand(root, path);
+function checkOne(path) {
     const result = run(['meshtool', 'check', '--json', '--jobs', '1', path]);
     return JSON.parse(fromUtf8.decode(result.out));
 }
@@ -132,7 +92,7 @@ async function check(id, files) {
         const began = performance.now();
         let report;
         try {
-            report = checkOne(root, targets[i]);
+            report = checkOne(targets[i]);
         } catch (error) {
             // The module stopped (a trap, memory it could not grow): start a
             // fresh one for the files that follow.
@@ -189,7 +149,7 @@ async function handle(request) {
         else if (request.kind === 'dump')
             postMessage({ id: request.id, kind: 'result', value: dump(request.file) });
         else if (request.kind === 'ready')
-            postMessage({ id: request.id, kind: 'result', value: { check: hasCheck } });
+            postMessage({ id: request.id, kind: 'result', value: true });
     } catch (error) {
         postMessage({ id: request.id, kind: 'error', message: error && error.message ? error.message : String(error) });
     }

@@ -169,8 +169,6 @@ class Tests:
         self.meshprobe = build / "meshprobe"
         self.meshtool = build / "meshtool"
         self.out = out
-        help_text = native(self.meshtool, ["--help"], out).stdout.decode()
-        self.has_check = "meshtool check" in help_text
 
     def verdict(self, path):
         """[status, report] as the page shows them, from meshprobe run in the file's folder."""
@@ -187,7 +185,7 @@ class Tests:
         expected = {"examples/" + p.relative_to(EXAMPLES).as_posix(): self.verdict(p) for p in scene_files(EXAMPLES)}
         assert shown == expected, "page %s\nnative %s" % (shown, expected)
         summary = run.find_element(By.CLASS_NAME, "summary").text
-        assert summary.startswith("%d files checked" % len(expected)), summary
+        assert summary.startswith("Checked %d files" % len(expected)), summary
 
     def test_screenshot(self):
         """The examples' results, for a person to look at."""
@@ -217,17 +215,31 @@ class Tests:
                 .slice(1).map((node) => node.textContent);""", view)
         assert lines == [line.strip() for line in dump.split("Tree:\n")[1].splitlines()], lines
 
+    def test_saved_reports_are_meshtool_checks(self):
+        """The saved text and JSON reports of the examples run are meshtool check's, byte for byte."""
+        run = self.page.runs()[-1]
+        downloads = self.out / "downloads"
+        for button, name, args in (("save-text", "meshprobe-report.txt", ["check", "examples"]),
+                                   ("save-json", "meshprobe-report.json", ["check", "--json", "examples"])):
+            saved = downloads / name
+            saved.unlink(missing_ok=True)
+            run.find_element(By.CLASS_NAME, button).click()
+            WebDriverWait(self.page.driver, 30).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+            time.sleep(0.2)
+            assert saved.read_bytes() == native(self.meshtool, args, EXAMPLES.parent).stdout, name
+
     def test_check_files_equals_meshtool_check_json(self):
         """checkFiles on the examples is meshtool check --json run in the examples folder."""
         files = {p.relative_to(EXAMPLES).as_posix(): p.read_bytes() for p in sorted(EXAMPLES.rglob("*")) if p.is_file()}
         got = self.page.check_files(files)
-        if not self.has_check:
-            assert [f["path"] for f in got["files"]] == [p.relative_to(EXAMPLES).as_posix() for p in scene_files(EXAMPLES)]
-            return "skipped the comparison: this meshtool has no check command"
         expected = json.loads(native(self.meshtool, ["check", "--json", "."], EXAMPLES).stdout.decode("utf-8"))
         assert got == expected, "page %s\nnative %s" % (json.dumps(got)[:3000], json.dumps(expected)[:3000])
 
-    def test_check_files_refuses_bad_layouts(self):
+    def test_check_files_paths(self):
+        """Paths come back as given, whatever their characters; paths that cannot be laid out are refused."""
+        flagpole = (EXAMPLES / "track/shared/flagpole.3do").read_bytes()
+        got = self.page.check_files({"pistes/\u00e9t\u00e9/m\u00e2t.3do": flagpole, "pistes/z.3DO": flagpole})
+        assert [f["path"] for f in got["files"]] == ["pistes/z.3DO", "pistes/\u00e9t\u00e9/m\u00e2t.3do"], got
         for files, message in [
             ({"/abs.3do": b""}, "a path must be relative"),
             ({"a/../b.3do": b""}, 'a path may not hold empty, "." or ".." parts'),
@@ -297,12 +309,12 @@ class Tests:
             ([folder / "empty.3do"], False, None),
             ([folder / "noise.ptf"], False, None),
             ([folder / "huge.3do"], False, None),
-            ([many], True, "2000 files checked"),
+            ([many], True, "Checked 2000 files: 0 without problems, 2000 with findings"),
         ]
         for paths, is_folder, text in cases:
             run = self.page.choose(paths, folder=is_folder, timeout=600)
             if text:
-                assert text in run.text, (paths, run.text)
+                assert text in run.text, (paths, run.text[:300])
                 continue
             assert self.page.entries(run) == {paths[0].name: self.verdict(paths[0])}, (paths, self.page.entries(run))
         assert len(self.page.runs()) == before + len(cases)
