@@ -370,7 +370,10 @@ async function checkRun(files) {
         });
         // The entries arrived in checking order; the report's order is the
         // byte order of the paths.
-        list.replaceChildren(...report.files.map((record) => fileEntry(record, blobs.get(record.path), times.get(record.path))));
+        const ordered = document.createDocumentFragment();
+        for (const record of report.files)
+            ordered.append(fileEntry(record, blobs.get(record.path), times.get(record.path)));
+        list.replaceChildren(ordered);
         progress.remove();
         const save1 = element('button', { class: 'save-json' }, 'Save JSON report');
         const save2 = element('button', { class: 'save-text' }, 'Save text report');

@@ -49,19 +49,63 @@ function run(args) {
     };
 }
 
+// Scene-graph files up to this size are read into memory before the check,
+// all at once: each read from a File is a round trip to the browser, which a
+// loader reading a small file block by block would pay for every file. The
+// others, large ones and those only looked for (textures, paths, sounds),
+// are linked to their File and read in place, only as far as needed.
+const inMemoryLimit = 32 << 20;
+
 // Lays `files` out under a new folder and makes it the current one.
-function mount(files) {
+async function mount(files) {
+    const FS = module.FS;
     const root = '/session' + ++session;
-    module.FS.mkdir(root);
-    module.FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob })) }, root);
-    module.FS.chdir(root);
+    const blobs = root + '.files';
+    FS.mkdir(blobs);
+    FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob })) }, blobs);
+    FS.mkdir(root);
+    const copied = new Map();
+    const small = files.filter((file) => isSceneGraphFile(file.path) && file.blob.size <= inMemoryLimit);
+    for (let i = 0; i < small.length; i += 32) {
+        const batch = small.slice(i, i + 32);
+        // A file that cannot be read now stays linked: the check then says what it can of it.
+        const contents = await Promise.all(batch.map((file) => file.blob.arrayBuffer().catch(() => null)));
+        batch.forEach((file, k) => contents[k] && copied.set(file.path, new Uint8Array(contents[k])));
+    }
+    const folders = new Set();
+    for (const file of files) {
+        const slash = file.path.lastIndexOf('/');
+        if (slash > 0 && !folders.has(file.path.slice(0, slash))) {
+            folders.add(file.path.slice(0, slash));
+            FS.mkdirTree(root + '/' + file.path.slice(0, slash));
+        }
+        const at = root + '/' + file.path;
+        if (copied.has(file.path))
+            FS.writeFile(at, copied.get(file.path));
+        else
+            FS.symlink(blobs + '/' + file.path, at);
+    }
+    FS.chdir(root);
     return root;
 }
 
 function unmount(root) {
-    module.FS.chdir('/');
-    module.FS.unmount(root);
-    module.FS.rmdir(root);
+    const FS = module.FS;
+    const remove = (path) => {
+        if (FS.isDir(FS.lstat(path).mode)) {
+            for (const name of FS.readdir(path)) {
+                if (name !== '.' && name !== '..')
+                    remove(path + '/' + name);
+            }
+            FS.rmdir(path);
+        } else {
+            FS.unlink(path);
+        }
+    };
+    FS.chdir('/');
+    remove(root);
+    FS.unmount(root + '.files');
+    FS.rmdir(root + '.files');
 }
 
 function emptySummary() {
@@ -87,7 +131,7 @@ async function check(id, files) {
     targets.sort((a, b) => compareBytes(utf8.encode(a), utf8.encode(b)));
     const records = [];
     const summary = emptySummary();
-    let root = mount(files);
+    let root = await mount(files);
     for (let i = 0; i < targets.length; ++i) {
         const began = performance.now();
         let report;
@@ -99,7 +143,7 @@ async function check(id, files) {
             report = stopped(targets[i], error);
             module = null;
             await start();
-            root = mount(files);
+            root = await mount(files);
         }
         for (const record of report.files) {
             record.path = targets[i];
@@ -131,8 +175,8 @@ function compareBytes(a, b) {
     return a.length - b.length;
 }
 
-function dump(file) {
-    const root = mount([file]);
+async function dump(file) {
+    const root = await mount([file]);
     try {
         const result = run(['meshtool', 'dump', file.path]);
         return { status: result.status, text: latin1(result.status === 0 ? result.out : result.err) };
@@ -147,7 +191,7 @@ async function handle(request) {
         if (request.kind === 'check')
             postMessage({ id: request.id, kind: 'result', value: await check(request.id, request.files) });
         else if (request.kind === 'dump')
-            postMessage({ id: request.id, kind: 'result', value: dump(request.file) });
+            postMessage({ id: request.id, kind: 'result', value: await dump(request.file) });
         else if (request.kind === 'ready')
             postMessage({ id: request.id, kind: 'result', value: true });
     } catch (error) {

@@ -364,31 +364,36 @@ def run_tests(site, build, out):
 
 
 def bench(site, build, out, folder, target, runs=5):
-    """The page's time on one file of a folder chosen through the input,
-    against meshprobe run in the file's folder (medians)."""
+    """The page's time on a folder chosen through its input, against meshtool
+    check over the same folder on one thread, and the time of the one file
+    `target` in the page's worker against meshprobe on it (medians)."""
     server = Server(site)
     profile = Path(tempfile.mkdtemp(prefix="profile.", dir=out))
     driver = start_browser(profile, out)
     path = folder / target
     try:
         page = Page(driver, server.origin)
-        worker, whole, alone = [], [], []
+        times = {"page": [], "worker": [], "check": [], "meshprobe": []}
         for _ in range(runs):
             start = time.monotonic()
             run = page.choose([folder], folder=True, timeout=1200)
-            whole.append(time.monotonic() - start)
+            times["page"].append(time.monotonic() - start)
             entry = run.find_element(By.CSS_SELECTOR, '.file[data-path="%s/%s"]' % (folder.name, target))
-            worker.append(float(entry.get_attribute("data-ms")) / 1000)
+            times["worker"].append(float(entry.get_attribute("data-ms")) / 1000)
             verdict = entry.find_element(By.CLASS_NAME, "verdict").text
+            driver.execute_script("document.getElementById('runs').replaceChildren();")
+            start = time.monotonic()
+            native(build / "meshtool", ["check", "--jobs", "1", folder.name], folder.parent)
+            times["check"].append(time.monotonic() - start)
             start = time.monotonic()
             native(build / "meshprobe", [path.name], path.parent)
-            alone.append(time.monotonic() - start)
-            driver.execute_script("document.getElementById('runs').replaceChildren();")
-        median = lambda values: sorted(values)[len(values) // 2]
-        print("%s, %d bytes: page %.3f s in the worker (%.3f s for the whole folder, %d files), "
-              "meshprobe %.3f s; median of %d; page verdict: %s" % (
-                  target, path.stat().st_size, median(worker), median(whole), len(scene_files(folder)),
-                  median(alone), runs, verdict))
+            times["meshprobe"].append(time.monotonic() - start)
+        median = {name: sorted(values)[len(values) // 2] for name, values in times.items()}
+        print("folder %s (%d scene-graph files): page %.3f s, meshtool check --jobs 1 %.3f s" % (
+            folder.name, len(scene_files(folder)), median["page"], median["check"]))
+        print("%s (%d bytes, page verdict: %s): in the worker %.3f s, meshprobe %.3f s" % (
+            target, path.stat().st_size, verdict, median["worker"], median["meshprobe"]))
+        print("medians of %d alternating runs" % runs)
     finally:
         driver.quit()
         server.close()
