@@ -377,7 +377,9 @@ async function checkRun(files) {
         progress.remove();
         const save1 = element('button', { class: 'save-json' }, 'Save JSON report');
         const save2 = element('button', { class: 'save-text' }, 'Save text report');
-        save1.onclick = () => save('meshprobe-report.json', JSON.stringify(report, null, 2) + '\n', 'application/json');
+        // Paths as meshtool writes them: each byte of the name as a character.
+        const json = JSON.stringify(report, (key, value) => (key === 'path' ? printed(value) : value), 2);
+        save1.onclick = () => save('meshprobe-report.json', json + '\n', 'application/json');
         save2.onclick = () => save('meshprobe-report.txt', textReport(report), 'text/plain');
         label.replaceWith(element('p', { class: 'summary' }, summaryLine(report.summary)), element('p', { class: 'actions' }, save1, save2));
         section.report = report;

@@ -235,6 +235,20 @@ class Tests:
         expected = json.loads(native(self.meshtool, ["check", "--json", "."], EXAMPLES).stdout.decode("utf-8"))
         assert got == expected, "page %s\nnative %s" % (json.dumps(got)[:3000], json.dumps(expected)[:3000])
 
+    def test_dropped_files(self):
+        """Files dropped on the page are checked like chosen ones."""
+        before = len(self.page.runs())
+        self.page.driver.execute_script("""
+            const transfer = new DataTransfer();
+            transfer.items.add(new File([new Uint8Array(arguments[0])], 'flagpole.3do'));
+            transfer.items.add(new File(['not a scene graph'], 'notes.txt'));
+            document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+            """, list((EXAMPLES / "track/shared/flagpole.3do").read_bytes()))
+        WebDriverWait(self.page.driver, 60).until(lambda d: len(self.page.runs()) > before and self.page.runs()[0].find_elements(By.CLASS_NAME, "summary"))
+        run = self.page.runs()[0]
+        assert "Run %d: 2 files" % (before + 1) in run.text, run.text[:300]
+        assert self.page.entries(run) == {"flagpole.3do": ["findings", "MIP File pole.mip not found.\nMIP File flag.mip not found.\n"]}
+
     def test_check_files_paths(self):
         """Paths come back as given, whatever their characters; paths that cannot be laid out are refused."""
         flagpole = (EXAMPLES / "track/shared/flagpole.3do").read_bytes()
