@@ -113,7 +113,8 @@ function emptySummary() {
 }
 
 function checkOne(path) {
-    const result = run(['meshtool', 'check', '--json', '--jobs', '1', path]);
+    // "--": a file may be named like an option.
+    const result = run(['meshtool', 'check', '--json', '--jobs', '1', '--', path]);
     return JSON.parse(fromUtf8.decode(result.out));
 }
 
@@ -178,6 +179,7 @@ function compareBytes(a, b) {
 async function dump(file) {
     const root = await mount([file]);
     try {
+        // dump takes the word after it as the file name, whatever it looks like.
         const result = run(['meshtool', 'dump', file.path]);
         return { status: result.status, text: latin1(result.status === 0 ? result.out : result.err) };
     } finally {

@@ -252,8 +252,9 @@ class Tests:
     def test_check_files_paths(self):
         """Paths come back as given, whatever their characters; paths that cannot be laid out are refused."""
         flagpole = (EXAMPLES / "track/shared/flagpole.3do").read_bytes()
-        got = self.page.check_files({"pistes/\u00e9t\u00e9/m\u00e2t.3do": flagpole, "pistes/z.3DO": flagpole})
-        assert [f["path"] for f in got["files"]] == ["pistes/z.3DO", "pistes/\u00e9t\u00e9/m\u00e2t.3do"], got
+        got = self.page.check_files({"pistes/\u00e9t\u00e9/m\u00e2t.3do": flagpole, "pistes/z.3DO": flagpole, "-v.3do": flagpole})
+        assert [f["path"] for f in got["files"]] == ["-v.3do", "pistes/z.3DO", "pistes/\u00e9t\u00e9/m\u00e2t.3do"], got
+        assert {f["status"] for f in got["files"]} == {"findings"}, got
         for files, message in [
             ({"/abs.3do": b""}, "a path must be relative"),
             ({"a/../b.3do": b""}, 'a path may not hold empty, "." or ".." parts'),
