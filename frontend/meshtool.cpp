@@ -113,7 +113,7 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
     std::string line = "object " + descriptorName(node);
     if (!object.name.empty())
         line += " \"" + object.name + "\"";
-    line += object.data ? ": " + summarize(*object.data) : ": no body";
+    line += object.data ? ": " + summarize(object) : ": no body";
     return line;
 }
 

@@ -31,13 +31,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file ended inside a field: a FormatError with the fixed message
-// "Unexpected end of file.", told apart only to say where it happened.
-class UnexpectedEndError : public FormatError {
-public:
-    UnexpectedEndError();
-};
-
 // std::bit_cast, which not every standard library of the supported builds has.
 template <class To, class From>
     requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> && std::is_trivially_copyable_v<From>)
@@ -55,8 +48,6 @@ inline void check(bool ok, const char* message)
         throw FormatError(message);
 }
 
-[[noreturn]] void throwUnexpectedEnd();
-
 // Supplies the bytes of a file in blocks.
 class ByteSource {
 public:
@@ -68,7 +59,8 @@ public:
 
 // A bounds-checked reader of little-endian fields, over bytes held in memory
 // or streamed from a source in large blocks. A read that needs more bytes than
-// are left throws "Unexpected end of file." and consumes nothing.
+// are left throws "Unexpected end of file." and consumes nothing; the failed
+// field is then said to start at the end of the file.
 class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> bytes);
@@ -138,7 +130,7 @@ public:
         const std::uint64_t start = offset();
         fieldStart_ = start;
         if (count > remaining() / sizeof(T))
-            throwUnexpectedEnd();
+            throwEndOfFile();
         std::vector<T> values;
         values.reserve(count);
         platform::prepareLargeBlock(values.data(), count * sizeof(T));
@@ -165,10 +157,19 @@ public:
 
     void skip(std::uint64_t length);
 
+    // Fails with "Unexpected end of file." unless `bytes` are left: for a
+    // field whose size is known before the reads that will consume it.
+    void need(std::uint64_t bytes)
+    {
+        if (bytes > remaining())
+            throwEndOfFile();
+    }
+
     std::uint64_t size() const { return size_; }
     std::uint64_t offset() const { return windowOffset_ + static_cast<std::uint64_t>(cur_ - window_); }
     std::uint64_t remaining() const { return size_ - offset(); }
-    // Where the field read last began: the place a failed check points at.
+    // Where the field read last began: the place a failed check points at,
+    // and after a read past the end, the end of the file.
     std::uint64_t fieldStart() const { return fieldStart_; }
     // Makes a field that spans several reads, such as a whole node reference,
     // the one a failed check points at.
@@ -250,6 +251,8 @@ private:
 
     // Makes at least `n` bytes available at cur_; n is the width of a number.
     void refill(std::size_t n);
+
+    [[noreturn]] void throwEndOfFile();
 
     const std::uint8_t* window_ = nullptr;
     const std::uint8_t* cur_ = nullptr;

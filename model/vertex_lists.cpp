@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 
 namespace NR2003 {
@@ -21,8 +20,7 @@ std::vector<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
     if (size == 0)
         return {};
     check(size == std::uint64_t { vertexCount } * 8, "Vertex array size 8 times the number of vertices.");
-    if (size > in.remaining())
-        throwUnexpectedEnd();
+    in.need(size);
     return in.readVector<double>(vertexCount);
 }
 
@@ -66,8 +64,7 @@ std::shared_ptr<RegionMorphRegion> readRegion(ByteReader& in)
     check(in.u32() == 0, "Expected 0 after normals.");
     const std::uint32_t size = in.u32();
     check((size & 3) == 0, "Size of index array in bytes is not a multiple of 4.");
-    if (size > in.remaining())
-        throwUnexpectedEnd();
+    in.need(size);
     region->vertexIndices = in.readVector<std::uint32_t>(size / 4);
     return region;
 }
@@ -178,16 +175,6 @@ bool RegionMorphVertexList::isValid() const
             && std::all_of(region->vertexIndices.begin(), region->vertexIndices.end(),
                 [&](std::uint32_t index) { return index < vertices.vertexCount; });
     });
-}
-
-std::shared_ptr<ObjectData> readPlainVertexList(SceneGraph&, ByteReader& in)
-{
-    return makeNode<PlainVertexList>(in);
-}
-
-std::shared_ptr<ObjectData> readRegionMorphVertexList(SceneGraph&, ByteReader& in)
-{
-    return makeNode<RegionMorphVertexList>(in);
 }
 
 } // namespace NR2003
