@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <span>
+#include <thread>
 
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
@@ -131,6 +133,48 @@ TEST(Reliability, CutsOfTheBundledExamples)
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         sweepCuts(bytes, cutsOf(bytes.size()));
     }
+}
+
+// Threads that load files of their own at once, from files and from memory,
+// and release each graph on a thread other than the one that loaded it, get
+// exactly what one thread alone gets. The sanitizer runs see any race.
+TEST(Reliability, ThreadsLoadTheirOwnFilesAtOnce)
+{
+    const std::vector<fixture::Seed> seeds = fixture::seedFiles();
+    fixture::TempDir folder;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        fixture::writeFile(folder / std::to_string(i), seeds[i].file);
+        expected.push_back(SceneGraph::fromMemory(seeds[i].file.span()).serialize());
+    }
+
+    constexpr std::size_t kThreads = 4;
+    constexpr std::size_t kRounds = 8;
+    std::mutex handOver;
+    SceneGraph passed;
+    std::vector<std::string> mismatches;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t round = 0; round < kRounds; ++round) {
+                for (std::size_t k = 0; k < seeds.size(); ++k) {
+                    const std::size_t i = (k + t * seeds.size() / kThreads) % seeds.size();
+                    SceneGraph graph = (round + t) % 2 == 0 ? SceneGraph((folder / std::to_string(i)).string())
+                                                            : SceneGraph::fromMemory(seeds[i].file.span());
+                    const bool same = graph.serialize() == expected[i];
+                    // Another thread will release this graph; this one
+                    // releases the graph left by the thread before it.
+                    std::lock_guard lock(handOver);
+                    if (!same)
+                        mismatches.push_back(seeds[i].name);
+                    std::swap(passed, graph);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<std::string> {});
 }
 
 using fixture::RunResult;
