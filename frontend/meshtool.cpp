@@ -170,6 +170,10 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     } catch (const std::bad_alloc&) {
         out << "Not enough memory to load the file.\n";
         return 255;
+    } catch (const FormatError& error) {
+        // Large arrays are read after the load; their file changed since.
+        out << error.what() << '\n';
+        return 255;
     }
     err << kUsage;
     return 2;

@@ -1,4 +1,5 @@
 #include "model/byte_stream.h"
+#include "model/values.h"
 
 #include <algorithm>
 
@@ -107,6 +108,11 @@ void ByteReader::skip(std::uint64_t length)
     fieldStart_ = offset();
     if (length > remaining())
         throwEndOfFile();
+    if (length > static_cast<std::uint64_t>(end_ - cur_) && source_ && source_->seek(offset() + length)) {
+        windowOffset_ = offset() + length;
+        window_ = cur_ = end_ = buffer_.data();
+        return;
+    }
     while (length > 0) {
         if (cur_ == end_)
             refill(1);
@@ -114,6 +120,23 @@ void ByteReader::skip(std::uint64_t length)
         cur_ += part;
         length -= part;
     }
+}
+
+} // namespace NR2003
+
+namespace NR2003 {
+
+void readUnchanged(platform::InputFile& file, std::uint64_t offset, std::uint8_t* into, std::size_t size)
+{
+    constexpr const char* changed = "The file changed after it was loaded.";
+    check(file.unchanged(), changed);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t got = file.readAt(offset + done, into + done, size - done);
+        check(got != 0, changed);
+        done += got;
+    }
+    check(file.unchanged(), changed);
 }
 
 } // namespace NR2003

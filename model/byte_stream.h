@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,9 @@ public:
     // Copies up to `size` bytes into `into`; returns how many, 0 only at the
     // end of the input or on a read error.
     virtual std::size_t readSome(std::uint8_t* into, std::size_t size) = 0;
+    // Moves on to `offset` without reading what lies before it, when the
+    // source can; false when it cannot, and the bytes are read and dropped.
+    virtual bool seek(std::uint64_t /*offset*/) { return false; }
 };
 
 // A bounds-checked reader of little-endian fields, over bytes held in memory
@@ -165,6 +169,11 @@ public:
             throwEndOfFile();
     }
 
+    // The file the bytes come from, when large arrays may be left in it
+    // (see Values); empty otherwise.
+    const std::shared_ptr<platform::InputFile>& file() const { return file_; }
+    void leaveLargeArraysIn(std::shared_ptr<platform::InputFile> file) { file_ = std::move(file); }
+
     std::uint64_t size() const { return size_; }
     std::uint64_t offset() const { return windowOffset_ + static_cast<std::uint64_t>(cur_ - window_); }
     std::uint64_t remaining() const { return size_ - offset(); }
@@ -262,6 +271,7 @@ private:
     std::uint64_t fieldStart_ = 0;
     ByteSource* source_ = nullptr;
     std::vector<std::uint8_t> buffer_;
+    std::shared_ptr<platform::InputFile> file_;
 };
 
 // Appends little-endian fields to a byte string.
@@ -310,6 +320,15 @@ public:
     }
 
     void zeros(std::size_t count) { out_.append(count, '\0'); }
+
+    // Appends `count` bytes that `write` stores at the pointer it is given.
+    template <class Write>
+    void fill(std::size_t count, Write write)
+    {
+        const std::size_t at = out_.size();
+        out_.resize(at + count);
+        write(reinterpret_cast<std::uint8_t*>(out_.data() + at));
+    }
 
     // A stored string in its shortest form: the length counting one zero
     // byte, the text, the zero byte. An empty text is written as length 1.

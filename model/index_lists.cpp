@@ -13,14 +13,14 @@ IndexList readIndexList(ByteReader& in)
     check((size & 3) == 0, "Size of index array in bytes is not a multiple of 4.");
     check(size / 4 == count, "Size of index array in bytes is not 4 times the index count.");
     in.need(size);
-    return in.readVector<std::uint32_t>(count);
+    return readValues<std::uint32_t>(in, count);
 }
 
 void writeIndexList(ByteWriter& out, const IndexList& indices)
 {
     out.u32(static_cast<std::uint32_t>(indices.size()));
     out.u32(static_cast<std::uint32_t>(indices.size() * 4));
-    out.array(std::span<const std::uint32_t>(indices));
+    indices.writeTo(out);
 }
 
 TriList::TriList(ByteReader& in)

@@ -31,6 +31,12 @@ public:
         return got;
     }
 
+    bool seek(std::uint64_t offset) override
+    {
+        offset_ = offset;
+        return true;
+    }
+
 private:
     platform::InputFile& file_;
     std::uint64_t offset_ = 0;
@@ -104,7 +110,7 @@ SceneGraph::SceneGraph()
 SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
 {
     // Only a regular file opens, so that no name can make a load hang.
-    const auto file = platform::InputFile::open(path);
+    const std::shared_ptr<platform::InputFile> file = platform::InputFile::open(path);
     if (!file) {
         if (failure)
             *failure = {};
@@ -112,6 +118,7 @@ SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
     }
     FileSource source(*file);
     ByteReader in(source, file->size());
+    in.leaveLargeArraysIn(file);
     load(in, failure);
 }
 

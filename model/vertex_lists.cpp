@@ -14,20 +14,20 @@ constexpr std::uint64_t kSmallestRegion = 4 + 4 + 4 + 32 + 4 + 4;
 
 // One position, normal or channel array: a byte size of 0 (an empty array) or
 // of exactly 8 bytes per vertex, then the values.
-std::vector<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
+Values<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
 {
     const std::uint32_t size = in.u32();
     if (size == 0)
         return {};
     check(size == std::uint64_t { vertexCount } * 8, "Vertex array size 8 times the number of vertices.");
     in.need(size);
-    return in.readVector<double>(vertexCount);
+    return readValues<double>(in, vertexCount);
 }
 
-void writeVertexArray(ByteWriter& out, const std::vector<double>& values)
+void writeVertexArray(ByteWriter& out, const Values<double>& values)
 {
     out.u32(static_cast<std::uint32_t>(values.size() * 8));
-    out.array(std::span<const double>(values));
+    values.writeTo(out);
 }
 
 VertexArrays readVertexArrays(ByteReader& in)
@@ -65,7 +65,7 @@ std::shared_ptr<RegionMorphRegion> readRegion(ByteReader& in)
     const std::uint32_t size = in.u32();
     check((size & 3) == 0, "Size of index array in bytes is not a multiple of 4.");
     in.need(size);
-    region->vertexIndices = in.readVector<std::uint32_t>(size / 4);
+    region->vertexIndices = readValues<std::uint32_t>(in, size / 4);
     return region;
 }
 
@@ -77,7 +77,7 @@ void writeRegion(ByteWriter& out, const RegionMorphRegion& region)
     writeVertexArrays(out, region.vertices);
     out.u32(0);
     out.u32(static_cast<std::uint32_t>(region.vertexIndices.size() * 4));
-    out.array(std::span<const std::uint32_t>(region.vertexIndices));
+    region.vertexIndices.writeTo(out);
 }
 
 } // namespace

@@ -351,27 +351,24 @@ TEST(Reliability, NamesThatAreNoRegularFiles)
 TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
 {
     constexpr std::uint64_t limit = std::uint64_t { 32 } << 20;
-    constexpr std::uint32_t vertices = 1 << 20; // 8 MiB per array, 48 MiB in all
+    // Arrays this small are read in full by a load, large ones left in the
+    // file: 150 regions of 6 arrays of 7000 vertices take 50 MB.
+    constexpr std::uint32_t regions = 150;
+    constexpr std::uint32_t vertices = 7000;
     fixture::TempDir dir;
     {
-        Bytes header;
-        header.object("PlainVertexListDescriptor").u32(1).u32(1).u32(vertices);
-        std::ofstream file(dir / "large.3do", std::ios::binary);
-        file.write(reinterpret_cast<const char*>(header.bytes().data()), static_cast<std::streamsize>(header.size()));
-        const std::string values(std::size_t { vertices } * 8, '\x3F');
-        for (int array = 0; array < 6; ++array) {
-            if (array == 3)
-                file.write("\0\0\0\0", 4); // between the positions and the normals
-            Bytes size;
-            size.u32(vertices * 8);
-            file.write(reinterpret_cast<const char*>(size.bytes().data()), 4);
-            file.write(values.data(), static_cast<std::streamsize>(values.size()));
-        }
-        Bytes rest;
-        rest.u32(3);
+        Bytes list;
+        list.object("RegionMorphVertexListDescriptor").u32(1).u32(1);
+        fixture::vertexBlock(list, 1).u32(0).u32(3);
         for (int array = 0; array < 24; ++array)
-            rest.u32(0);
-        file.write(reinterpret_cast<const char*>(rest.bytes().data()), static_cast<std::streamsize>(rest.size()));
+            list.u32(0);
+        list.u32(regions);
+        for (std::uint32_t i = 0; i < regions; ++i) {
+            list.text("region").u32(8).u32(0);
+            fixture::vertexBlock(list, vertices).u32(0);
+            list.u32(4).u32(0);
+        }
+        fixture::writeFile(dir / "large.3do", list);
     }
     fixture::TrackLayout layout;
     layout.objects = { [](Bytes& f) { fixture::tsoReference(f, "large.3do"); } };
@@ -390,7 +387,7 @@ TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
     // With room enough, the same file loads.
     const RunResult run = meshprobe({ "large.3do" }, dir.path(), { .addressSpace = std::uint64_t { 512 } << 20 });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "PlainVertexListDescriptor is not a valid 3DO root node.\n");
+    EXPECT_EQ(run.out, "RegionMorphVertexListDescriptor is not a valid 3DO root node.\n");
 }
 #endif
 
