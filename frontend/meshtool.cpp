@@ -127,7 +127,7 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
     std::string line = "object " + descriptorName(node);
     if (!object.name.empty())
         line += " \"" + object.name + "\"";
-    line += object.data ? ": " + summarize(*object.data) : ": no body";
+    line += object.data ? ": " + summarize(object) : ": no body";
     return line;
 }
 
@@ -237,6 +237,10 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
             return commands.dump(files[0]);
     } catch (const std::bad_alloc&) {
         out << "Not enough memory to load the file.\n";
+        return 255;
+    } catch (const FormatError& error) {
+        // Large arrays are read after the load; their file changed since.
+        out << error.what() << '\n';
         return 255;
     }
     err << kUsage;

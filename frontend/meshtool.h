@@ -19,7 +19,7 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
 // The listing of `meshtool dump`: every node-table entry, then the tree.
 std::string dumpGraph(NR2003::SceneGraph& graph);
 
-// One line about a body: its version and what it holds.
-std::string summarize(const NR2003::ObjectData& body);
+// One line about an object's body: its version and what it holds.
+std::string summarize(const NR2003::Object& object);
 
 } // namespace meshprobe

@@ -34,7 +34,7 @@ TEST(Registry, NamesMapToTheirCodes)
     EXPECT_EQ(DescriptorRegistry::lookup("groupdescriptor"), 0);
     EXPECT_EQ(DescriptorRegistry::lookup("GroupDescriptor "), 0);
     EXPECT_EQ(DescriptorRegistry::lookup(""), 0);
-    EXPECT_TRUE(DescriptorRegistry::isFilled());
+    EXPECT_EQ(DescriptorRegistry::name(Code::Group), "GroupDescriptor");
 }
 
 TEST(Registry, PermittedNameLengthsAreTheNameLengthsPlusOne)
@@ -252,7 +252,7 @@ TEST(Reader, FilesOnDisk)
         EXPECT_STREQ(error.what(), "Failed to open scene graph file.");
     }
     try {
-        SceneGraph graph("/dev/zero");
+        SceneGraph graph(fixture::deviceNames()[1]);
         FAIL() << "a device loaded";
     } catch (const FormatError& error) {
         EXPECT_STREQ(error.what(), "Failed to open scene graph file.");

@@ -3,8 +3,6 @@
 // the report file it writes.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "frontend/driver.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/support.h"
@@ -133,8 +131,8 @@ TEST(Driver, FormatErrorIsOneLineAndLeavesTheReportAlone)
 TEST(Driver, FifoIsNotLoaded)
 {
     fixture::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "pipe.3do").c_str(), 0600), 0);
-    const RunResult run = meshprobeProcess(dir, { "pipe.3do" });
+    fixture::makeNonRegularFile(dir.path(), "pipe.3do");
+    const RunResult run = meshprobeProcess(dir, { fixture::nonRegularName("pipe.3do") });
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, "Failed to open scene graph file.\n");
 }
