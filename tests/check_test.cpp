@@ -2,10 +2,6 @@
 // text and JSON forms, the exit statuses, and files that are not files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 #include "frontend/check.h"
 #include "frontend/meshtool.h"
@@ -155,8 +151,10 @@ TEST(Check, StatusesAndUsage)
 
 TEST(Check, FilesThatAreNotFiles)
 {
+    if (fixture::nonRegularName("pipe.3do") != "pipe.3do")
+        GTEST_SKIP() << "no FIFOs here";
     fixture::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "pipe.3do").c_str(), 0600), 0);
+    fixture::makeNonRegularFile(dir.path(), "pipe.3do");
     fs::create_symlink(dir / "nowhere.3do", dir / "dangling.ptf");
     fs::create_symlink(dir.path(), dir / "self"); // a loop, were links to folders followed
     const std::string top = dir.path().generic_string();
@@ -168,50 +166,13 @@ TEST(Check, FilesThatAreNotFiles)
     EXPECT_EQ(run.status, 1);
 }
 
-// A folder whose path is longer than the system accepts: a folder that cannot
-// be read, even by the superuser. Built and removed by names relative to open
-// folders, since no full path reaches its bottom.
-class DeepFolder {
-public:
-    explicit DeepFolder(const fs::path& top)
-        : top_(top)
-    {
-        int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
-        for (int level = 0; level < kLevels && folder >= 0; ++level) {
-            ::mkdirat(folder, kName.c_str(), 0700);
-            const int inner = ::openat(folder, kName.c_str(), O_RDONLY | O_DIRECTORY);
-            ::close(folder);
-            folder = inner;
-        }
-        if (folder >= 0)
-            ::close(folder);
-    }
-    ~DeepFolder() { removeBelow(::open(top_.c_str(), O_RDONLY | O_DIRECTORY), 0); }
-    DeepFolder(const DeepFolder&) = delete;
-    DeepFolder& operator=(const DeepFolder&) = delete;
-
-private:
-    static constexpr int kLevels = 20;
-    inline static const std::string kName = std::string(250, 'd');
-
-    static void removeBelow(int folder, int level)
-    {
-        if (folder < 0)
-            return;
-        if (level < kLevels)
-            removeBelow(::openat(folder, kName.c_str(), O_RDONLY | O_DIRECTORY), level + 1);
-        ::unlinkat(folder, kName.c_str(), AT_REMOVEDIR);
-        ::close(folder);
-    }
-
-    fs::path top_;
-};
-
 TEST(Check, UnreadableFolderIsCountedAndNotFatal)
 {
     fixture::TempDir dir;
     writeFile(dir / "a.3do", Bytes {}.null());
-    const DeepFolder deep(dir.path());
+    const fixture::UnreadableFolder unreadable(dir.path());
+    if (!unreadable.made())
+        GTEST_SKIP() << "no folder is unreadable for everyone here";
     const CheckRun run = meshtool({ "--json", dir.path().string() });
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("meshtool check: cannot read "), std::string::npos);
