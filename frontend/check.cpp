@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "frontend/probe.h"
@@ -236,8 +237,15 @@ void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, Done&& don
                 thread.join();
         }
     } workers;
-    for (std::size_t i = 0; i < std::min<std::size_t>(jobs, count); ++i)
-        workers.threads.emplace_back(work);
+    for (std::size_t i = 0; i < std::min<std::size_t>(jobs, count); ++i) {
+        try {
+            workers.threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // the system gives no more threads: go on with those there are
+        }
+    }
+    if (workers.threads.empty())
+        work();
     std::size_t shownDone = 0;
     for (std::size_t i = 0; i < count; ++i) {
         std::unique_lock lock(mutex);
