@@ -40,7 +40,8 @@ std::string inspect(const std::string& path)
 
 bool writeReport(const std::string& path, const std::string& text)
 {
-    std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    // A text file, as standard output is: it holds exactly what that shows.
+    std::ofstream file(path, std::ios::out | std::ios::trunc);
     if (!file)
         return false;
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
