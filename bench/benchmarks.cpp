@@ -174,8 +174,11 @@ int main(int argc, char** argv)
     // Referenced files are looked for from the folder of the file, as meshprobe is run.
     std::filesystem::current_path(scene);
     Files files(scene, scale);
-    for (bench::Shape shape : bench::allShapes)
-        registerShape(files, shape);
+    // The reuse shape is a whole-process case of the track report: bench/run times it.
+    for (bench::Shape shape : bench::allShapes) {
+        if (shape != bench::Shape::Reuse)
+            registerShape(files, shape);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

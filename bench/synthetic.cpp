@@ -534,6 +534,27 @@ SyntheticFile makeTrack(double scale)
     return out;
 }
 
+// --- reuse: many track objects naming one large object file ----------------
+
+// Each use brings its own TSO node, as separately placed objects of a real
+// track do; all of them name the same file, a tenth of the bulk shape.
+SyntheticFile makeReuse(double scale)
+{
+    SyntheticFile out;
+    Bytes& file = out.bytes;
+    const std::uint32_t uses = scaled(200, scale);
+    fixture::trackStart(file, 1, 1);
+    fixture::countAndSize(file, 0, 4);
+    fixture::countAndSize(file, uses, 4);
+    for (std::uint32_t k = 0; k < uses; ++k)
+        fixture::tsoReference(file, "shared.3do");
+    file.u32(4);
+    fixture::segment(file);
+    out.companions.push_back({ "shared.3do", makeBulk(0.1 * scale).bytes });
+    out.nodes = file.next() - 1;
+    return out;
+}
+
 void writeBytes(const std::filesystem::path& path, const Bytes& bytes)
 {
     if (path.has_parent_path())
@@ -555,13 +576,15 @@ std::string_view shapeName(Shape shape)
         return "nodes";
     case Shape::Track:
         return "track";
+    case Shape::Reuse:
+        return "reuse";
     }
     return "";
 }
 
 std::string fileName(Shape shape)
 {
-    return std::string(shapeName(shape)) + (shape == Shape::Track ? ".ptf" : ".3do");
+    return std::string(shapeName(shape)) + (shape == Shape::Track || shape == Shape::Reuse ? ".ptf" : ".3do");
 }
 
 SyntheticFile make(Shape shape, double scale)
@@ -573,6 +596,8 @@ SyntheticFile make(Shape shape, double scale)
         return makeNodes(scale);
     case Shape::Track:
         return makeTrack(scale);
+    case Shape::Reuse:
+        return makeReuse(scale);
     }
     throw std::invalid_argument("unknown shape");
 }

@@ -15,13 +15,16 @@ namespace bench {
 // The three kinds of large file that meshprobe meets:
 // bulk   an object file whose bytes are mostly vertex arrays and index lists;
 // nodes  an object file of about a million small nodes;
-// track  a track of tens of thousands of segments with all their sections.
-enum class Shape { Bulk, Nodes, Track };
+// track  a track of tens of thousands of segments with all their sections;
+// reuse  a small track whose 200 track objects all name one 20 MB object
+//        file: the report inspects that file for every object.
+enum class Shape { Bulk, Nodes, Track, Reuse };
 
-inline constexpr Shape allShapes[] = { Shape::Bulk, Shape::Nodes, Shape::Track };
+inline constexpr Shape allShapes[] = { Shape::Bulk, Shape::Nodes, Shape::Track, Shape::Reuse };
 
 std::string_view shapeName(Shape shape);
-// The file name the shape is written under: "bulk.3do", "nodes.3do", "track.ptf".
+// The file name the shape is written under: "bulk.3do", "nodes.3do",
+// "track.ptf", "reuse.ptf".
 std::string fileName(Shape shape);
 
 // A file on disk besides the scene graph: a MIP texture, a track object's 3DO
@@ -41,7 +44,8 @@ struct SyntheticFile {
 };
 
 // At scale 1: bulk about 200 MB, nodes about a million nodes, track about
-// 30000 segments. Sizes grow in proportion to the scale.
+// 30000 segments, reuse 200 track objects over one object file of about
+// 20 MB. Sizes grow in proportion to the scale.
 SyntheticFile make(Shape shape, double scale);
 
 struct WrittenFile {

@@ -1,15 +1,11 @@
 #include "frontend/driver.h"
 
 #include <fstream>
-#include <new>
 
 #include "frontend/reports.h"
-#include "model/graph.h"
 #include "platform/platform.h"
 
 namespace meshprobe {
-
-using namespace NR2003;
 
 namespace {
 
@@ -28,19 +24,9 @@ bool sameFile(const std::string& inspected, const std::string& report)
     return platform::sameFile(inspected, report);
 }
 
-std::string inspect(const std::string& path)
-{
-    SceneGraph graph(path);
-    if (graph.root->typeCode() == Code::Track)
-        return reportTrackFile(graph);
-    bool problemFound = false;
-    std::string text = reportObjectFile(graph, false, false, problemFound);
-    return problemFound ? text : "No problems found.\n";
-}
-
 bool writeReport(const std::string& path, const std::string& text)
 {
-    // A text file, as standard output is: it holds exactly what that shows.
+    // A text file: its line ends follow the system's, as standard output's do.
     std::ofstream file(path, std::ios::out | std::ios::trunc);
     if (!file)
         return false;
@@ -63,20 +49,13 @@ int runMeshprobe(const std::vector<std::string>& args, std::ostream& out, std::o
         return 0;
     }
 
-    std::string text;
-    try {
-        text = inspect(inspected);
-    } catch (const FormatError& error) {
-        out << error.what() << '\n';
-        return -1;
-    } catch (const std::bad_alloc&) {
-        out << "Not enough memory to load the file.\n";
-        return -1;
-    } catch (const std::exception& error) {
-        out << error.what() << '\n';
+    // Referenced names resolve against the working folder, as given.
+    const FileReport report = inspectFile(inspected, {});
+    const std::string& text = report.text;
+    if (report.status == FileReport::Status::FormatError || report.status == FileReport::Status::Failed) {
+        out << text;
         return -1;
     }
-
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (args.size() > 2 && !writeReport(args[2], text)) {

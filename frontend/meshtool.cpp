@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <thread>
 
+#include <CLI/CLI.hpp>
+
+#include "frontend/check.h"
+#include "frontend/findings.h"
 #include "model/node_data.h"
 #include "platform/platform.h"
 
@@ -17,9 +22,15 @@ constexpr const char* kUsage = "Usage: meshtool COMMAND ...\n"
                                "  meshtool validate FILE    check every node's consistency\n"
                                "  meshtool resave IN OUT    write IN again, in normal form, to OUT\n"
                                "  meshtool dump FILE        list the node table and the tree\n"
+                               "  meshtool check [--json] [--jobs N] PATH...\n"
+                               "                            check files, and folders for .3do and .ptf\n"
+                               "                            files, as meshprobe does from their folders\n"
                                "  meshtool --help           show this text\n"
+                               "  meshtool --version        show the version\n"
                                "Exit status: 0 success, 1 inconsistent nodes or a file not written,\n"
-                               "2 usage, 255 a format error (its message on standard output).\n";
+                               "2 usage, 255 a format error (its message on standard output).\n"
+                               "check: 0 every file without problems, 1 findings or broken files,\n"
+                               "2 usage or a PATH that does not exist.\n";
 
 bool sameFile(const std::string& a, const std::string& b)
 {
@@ -36,17 +47,7 @@ bool load(const std::string& path, SceneGraph& graph, std::ostream& out, std::os
         return true;
     } catch (const FormatError& error) {
         out << error.what() << '\n';
-        err << path;
-        if (failure.opened)
-            err << ':' << failure.offset;
-        err << ": ";
-        if (!failure.objects.empty()) {
-            err << "in ";
-            for (std::size_t i = 0; i < failure.objects.size(); ++i)
-                err << (i ? " > " : "") << "node " << failure.objects[i].index << ' ' << failure.objects[i].descriptorName;
-            err << ": ";
-        }
-        err << error.what() << '\n';
+        err << locationLine(path, LoadError(error.what(), failure));
         return false;
     }
 }
@@ -113,7 +114,7 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
     std::string line = "object " + descriptorName(node);
     if (!object.name.empty())
         line += " \"" + object.name + "\"";
-    line += object.data ? ": " + summarize(*object.data) : ": no body";
+    line += object.data ? ": " + summarize(object) : ": no body";
     return line;
 }
 
@@ -144,31 +145,87 @@ std::string dumpGraph(SceneGraph& graph)
         }
         const auto at = position.find(node.get());
         const std::string index = at == position.end() ? "?" : std::to_string(at->second);
-        if (first)
-            text += index + " " + descriptorName(node) + (node->object->name.empty() ? "" : " \"" + node->object->name + "\"") + "\n";
-        else
+        if (!first) {
             text += "-> " + index + " (see above)\n";
+            return;
+        }
+        text += index;
+        text += ' ';
+        text += descriptorName(node);
+        if (!node->object->name.empty())
+            text += " \"" + node->object->name + "\"";
+        text += '\n';
     });
     graph.nodes = table;
     return text;
 }
 
-int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress)
 {
-    const std::string command = args.size() > 1 ? args[1] : "";
+    CLI::App app("meshtool");
+    app.set_help_flag();
+    bool help = false;
+    bool version = false;
+    app.add_flag("--help", help);
+    app.add_flag("--version", version);
+    // validate, resave and dump take the words after them as they come, so
+    // that every file name, one starting with a dash too, reaches them as before.
+    const auto plainCommand = [&](const char* name) {
+        CLI::App* command = app.add_subcommand(name);
+        command->set_help_flag();
+        command->prefix_command();
+        return command;
+    };
+    CLI::App* validateCommand = plainCommand("validate");
+    CLI::App* resaveCommand = plainCommand("resave");
+    CLI::App* dumpCommand = plainCommand("dump");
+    CheckOptions options;
+    options.jobs = std::max(1U, std::thread::hardware_concurrency());
+    CLI::App* checkCommand = app.add_subcommand("check");
+    checkCommand->set_help_flag();
+    checkCommand->add_flag("--json", options.json);
+    checkCommand->add_option("--jobs", options.jobs)->check(CLI::Validator([](std::string& word) {
+        const bool digits = !word.empty() && word.size() <= 6 && word.find_first_not_of("0123456789") == std::string::npos;
+        return digits && std::stoul(word) >= 1 ? std::string() : std::string("N must be a whole number from 1 to 999999");
+    }, "N"));
+    checkCommand->add_option("PATH", options.paths)->required();
+
+    // CLI11 takes the words in reverse order, without the program's name.
+    std::vector<std::string> words(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
     try {
-        if (command == "--help") {
-            out << kUsage;
-            return 0;
+        app.parse(words);
+    } catch (const CLI::ParseError& error) {
+        if (!help) {
+            if (checkCommand->parsed())
+                err << "meshtool check: " << error.what() << '\n';
+            err << kUsage;
+            return 2;
         }
-        if (command == "validate" && args.size() == 3)
-            return validate(args[2], out, err);
-        if (command == "resave" && args.size() == 4)
-            return resave(args[2], args[3], out, err);
-        if (command == "dump" && args.size() == 3)
-            return dump(args[2], out, err);
+    }
+    if (help) {
+        out << kUsage;
+        return 0;
+    }
+    if (version) {
+        out << "meshtool " MESHPROBE_VERSION "\n";
+        return 0;
+    }
+    try {
+        if (checkCommand->parsed())
+            return runCheck(options, out, err, progress);
+        const std::vector<std::string> files = app.get_subcommands().empty() ? std::vector<std::string>() : app.get_subcommands().front()->remaining();
+        if (validateCommand->parsed() && files.size() == 1)
+            return validate(files[0], out, err);
+        if (resaveCommand->parsed() && files.size() == 2)
+            return resave(files[0], files[1], out, err);
+        if (dumpCommand->parsed() && files.size() == 1)
+            return dump(files[0], out, err);
     } catch (const std::bad_alloc&) {
         out << "Not enough memory to load the file.\n";
+        return 255;
+    } catch (const FormatError& error) {
+        // Large arrays are read after the load; their file changed since.
+        out << error.what() << '\n';
         return 255;
     }
     err << kUsage;

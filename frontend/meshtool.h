@@ -9,13 +9,14 @@
 namespace meshprobe {
 
 // The whole meshtool run: `args` as the program received them, its name
-// first. Returns the exit status.
-int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// first. Returns the exit status. `progress`: standard error is a terminal,
+// where a long check may show how far it has come.
+int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress = false);
 
 // The listing of `meshtool dump`: every node-table entry, then the tree.
 std::string dumpGraph(NR2003::SceneGraph& graph);
 
-// One line about a body: its version and what it holds.
-std::string summarize(const NR2003::ObjectData& body);
+// One line about an object's body: its version and what it holds.
+std::string summarize(const NR2003::Object& object);
 
 } // namespace meshprobe

@@ -1,9 +1,15 @@
+#include <algorithm>
 #include <iostream>
 
 #include "frontend/meshtool.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
-    return meshprobe::runMeshtool(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+    const std::vector<std::string> args(argv, argv + argc);
+    // JSON goes out byte for byte, with the same line ends on every system.
+    if (std::find(args.begin(), args.end(), "--json") != args.end())
+        platform::setBinary(stdout);
+    return meshprobe::runMeshtool(args, std::cout, std::cerr, platform::isTerminal(stderr));
 }

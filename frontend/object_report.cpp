@@ -8,9 +8,9 @@ using namespace NR2003;
 
 namespace {
 
-// The line for a root that cannot stand at the root of an object file or
-// shows nothing; empty for every other root.
-std::string rootLine(TypeCode code, const std::string& descriptorName)
+// The finding on a root that cannot stand at the root of an object file or
+// shows nothing; none for every other root.
+std::optional<FindingKind> rootFinding(TypeCode code)
 {
     switch (code) {
     case Code::Appearance:
@@ -21,41 +21,45 @@ std::string rootLine(TypeCode code, const std::string& descriptorName)
     case Code::Texture:
     case Code::TriList:
     case Code::TriStrip:
-        return descriptorName + " is not a valid 3DO root node.\n";
+        return FindingKind::InvalidRoot;
     case Code::Empty:
     case Code::PointLight:
-        return "Root node:  " + descriptorName + " does not have any visual geometry.\n";
+        return FindingKind::NoVisualGeometry;
     default:
-        return {};
+        return std::nullopt;
     }
 }
 
 } // namespace
 
-std::string reportObjectFile(const SceneGraph& graph, bool indent, bool inSharedFolder, bool& problemFound)
+std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base)
 {
     const NodeRef& root = graph.root;
     if (root->kind == NodeKind::Object) {
-        std::string line = rootLine(root->typeCode(), root->object->descriptorNode->descriptor->name);
-        if (!line.empty()) {
-            problemFound = true;
-            return indent ? "\t" + line : line;
-        }
+        if (const auto kind = rootFinding(root->typeCode()))
+            return { Finding::aboutRoot(*kind, root->object->descriptorNode->descriptor->name) };
     }
-    std::string text;
+    std::vector<Finding> findings;
     for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
         const NodeRef& node = graph.nodes[i];
         if (node->typeCode() != Code::Texture)
             continue;
         const auto& texture = static_cast<const Texture&>(*node->object->data);
-        const std::string& name = texture.fileName;
-        if (probeFile(texture.shared != 0 || inSharedFolder ? sharedFolder + name : name))
-            continue;
-        problemFound = true;
-        // "Shared" follows the texture's own byte, not where it was looked for.
-        text += (texture.shared != 0 ? "Shared MIP File " : "MIP File ") + name + " not found.\n";
+        const bool shared = texture.shared != 0;
+        const std::string probed = resolve(base, shared || inSharedFolder ? sharedFolder + texture.fileName : texture.fileName);
+        if (!probeFile(probed))
+            findings.push_back(Finding::aboutFile(FindingKind::MissingMip, texture.fileName, shared, probed));
     }
-    return text;
+    return findings;
+}
+
+std::string reportObjectFile(const SceneGraph& graph, bool indent, bool inSharedFolder, bool& problemFound,
+    const std::filesystem::path& base)
+{
+    const std::vector<Finding> findings = findInObjectFile(graph, inSharedFolder, base);
+    if (!findings.empty())
+        problemFound = true;
+    return findingsText(findings, indent);
 }
 
 } // namespace meshprobe

@@ -1,8 +1,14 @@
-// The two reports on a loaded scene graph. Each finding is one line.
+// The two reports on a loaded scene graph, and the inspection of a whole
+// file as meshprobe does it. Each report produces a list of findings; its
+// text is rendered from them (frontend/findings.h).
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "frontend/findings.h"
 #include "model/graph.h"
 
 namespace meshprobe {
@@ -10,17 +16,44 @@ namespace meshprobe {
 // The shared folder that a file marked as shared lies in.
 inline constexpr const char* sharedFolder = "../shared/";
 
-// The report on an object file: the root's type, then every missing MIP file
-// in node-table order. Sets `problemFound` with every line it adds. `indent`
-// puts a tab before the root-type lines; `inSharedFolder` looks for every
-// texture in the shared folder.
-std::string reportObjectFile(const NR2003::SceneGraph& graph, bool indent, bool inSharedFolder, bool& problemFound);
+// The findings on an object file: the root's type, then every missing MIP
+// file in node-table order. `inSharedFolder` looks for every texture in the
+// shared folder; names resolve against `base`.
+std::vector<Finding> findInObjectFile(const NR2003::SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base);
 
-// The report on a track file, "No problems found.\n" included when nothing was found.
-std::string reportTrackFile(const NR2003::SceneGraph& graph);
+// The findings on a track file, in node-table order.
+std::vector<Finding> findInTrackFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base);
 
-// Loads the 3DO file of a track object and reports on it as part of a track
-// report; a format error in it becomes its one line.
-std::string reportTsoObjectFile(const std::string& path, bool inSharedFolder, bool& problemFound);
+// Loads the 3DO file of a track object, `path` as the track report probed it
+// (relative to `base`), and reports on it; a format error becomes its error.
+TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolder, const std::filesystem::path& base);
+
+// The same as text. The object report sets `problemFound` with every line it
+// adds; `indent` puts a tab before its root-type lines.
+std::string reportObjectFile(const NR2003::SceneGraph& graph, bool indent, bool inSharedFolder, bool& problemFound,
+    const std::filesystem::path& base = {});
+// "No problems found.\n" included when nothing was found.
+std::string reportTrackFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base = {});
+std::string reportTsoObjectFile(const std::string& path, bool inSharedFolder, bool& problemFound,
+    const std::filesystem::path& base = {});
+
+// A whole file, inspected as meshprobe inspects it.
+struct FileReport {
+    enum class Status {
+        Ok, // "No problems found."
+        Findings,
+        FormatError, // the load raised a format error
+        Failed, // any other failure that ends the load (out of memory)
+    };
+    Status status = Status::Ok;
+    std::optional<std::string> root; // the root's descriptor name; none for a null root or a failed load
+    std::string text; // exactly what meshprobe prints
+    std::vector<Finding> findings;
+    std::optional<LoadError> error; // FormatError and Failed
+};
+
+// Loads `path` and reports on it, its referenced names resolved against
+// `base`. Never throws for a failed load: the failure is part of the result.
+FileReport inspectFile(const std::string& path, const std::filesystem::path& base);
 
 } // namespace meshprobe

@@ -1,17 +1,14 @@
 #include "model/byte_stream.h"
+#include "model/values.h"
 
 #include <algorithm>
 
 namespace NR2003 {
 
-UnexpectedEndError::UnexpectedEndError()
-    : FormatError("Unexpected end of file.")
+void ByteReader::throwEndOfFile()
 {
-}
-
-void throwUnexpectedEnd()
-{
-    throw UnexpectedEndError();
+    fieldStart_ = size_;
+    throw FormatError("Unexpected end of file.");
 }
 
 ByteReader::ByteReader(std::span<const std::uint8_t> bytes)
@@ -35,7 +32,7 @@ ByteReader::ByteReader(ByteSource& source, std::uint64_t size, std::size_t block
 void ByteReader::refill(std::size_t n)
 {
     if (n > remaining())
-        throwUnexpectedEnd();
+        throwEndOfFile();
     // Only a streamed reader gets here with bytes left: move the unread tail to
     // the front of the buffer and top it up.
     const auto kept = static_cast<std::size_t>(end_ - cur_);
@@ -55,7 +52,7 @@ void ByteReader::refill(std::size_t n)
     if (have < n) {
         // The file ended before the size it had when it was opened.
         size_ = consumed + have;
-        throwUnexpectedEnd();
+        throwEndOfFile();
     }
 }
 
@@ -63,7 +60,7 @@ void ByteReader::read(std::span<std::uint8_t> into)
 {
     fieldStart_ = offset();
     if (into.size() > remaining())
-        throwUnexpectedEnd();
+        throwEndOfFile();
     std::size_t done = std::min(into.size(), static_cast<std::size_t>(end_ - cur_));
     if (done != 0)
         std::memcpy(into.data(), cur_, done);
@@ -84,7 +81,7 @@ void ByteReader::read(std::span<std::uint8_t> into)
         if (done < into.size()) {
             // The file ended before the size it had when it was opened.
             size_ = windowOffset_;
-            throwUnexpectedEnd();
+            throwEndOfFile();
         }
         return;
     }
@@ -99,10 +96,7 @@ void ByteReader::read(std::span<std::uint8_t> into)
 
 std::string ByteReader::text(std::uint32_t length)
 {
-    if (length > remaining()) {
-        fieldStart_ = offset();
-        throwUnexpectedEnd();
-    }
+    need(length);
     std::string value(length, '\0');
     read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(value.data()), value.size()));
     value.resize(std::min<std::size_t>(value.find('\0'), value.size()));
@@ -113,7 +107,12 @@ void ByteReader::skip(std::uint64_t length)
 {
     fieldStart_ = offset();
     if (length > remaining())
-        throwUnexpectedEnd();
+        throwEndOfFile();
+    if (length > static_cast<std::uint64_t>(end_ - cur_) && source_ && source_->seek(offset() + length)) {
+        windowOffset_ = offset() + length;
+        window_ = cur_ = end_ = buffer_.data();
+        return;
+    }
     while (length > 0) {
         if (cur_ == end_)
             refill(1);
@@ -121,6 +120,23 @@ void ByteReader::skip(std::uint64_t length)
         cur_ += part;
         length -= part;
     }
+}
+
+} // namespace NR2003
+
+namespace NR2003 {
+
+void readUnchanged(platform::InputFile& file, std::uint64_t offset, std::uint8_t* into, std::size_t size)
+{
+    constexpr const char* changed = "The file changed after it was loaded.";
+    check(file.unchanged(), changed);
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t got = file.readAt(offset + done, into + done, size - done);
+        check(got != 0, changed);
+        done += got;
+    }
+    check(file.unchanged(), changed);
 }
 
 } // namespace NR2003

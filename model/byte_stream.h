@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,13 +32,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The file ended inside a field: a FormatError with the fixed message
-// "Unexpected end of file.", told apart only to say where it happened.
-class UnexpectedEndError : public FormatError {
-public:
-    UnexpectedEndError();
-};
-
 // std::bit_cast, which not every standard library of the supported builds has.
 template <class To, class From>
     requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> && std::is_trivially_copyable_v<From>)
@@ -55,8 +49,6 @@ inline void check(bool ok, const char* message)
         throw FormatError(message);
 }
 
-[[noreturn]] void throwUnexpectedEnd();
-
 // Supplies the bytes of a file in blocks.
 class ByteSource {
 public:
@@ -64,11 +56,15 @@ public:
     // Copies up to `size` bytes into `into`; returns how many, 0 only at the
     // end of the input or on a read error.
     virtual std::size_t readSome(std::uint8_t* into, std::size_t size) = 0;
+    // Moves on to `offset` without reading what lies before it, when the
+    // source can; false when it cannot, and the bytes are read and dropped.
+    virtual bool seek(std::uint64_t /*offset*/) { return false; }
 };
 
 // A bounds-checked reader of little-endian fields, over bytes held in memory
 // or streamed from a source in large blocks. A read that needs more bytes than
-// are left throws "Unexpected end of file." and consumes nothing.
+// are left throws "Unexpected end of file." and consumes nothing; the failed
+// field is then said to start at the end of the file.
 class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> bytes);
@@ -138,7 +134,7 @@ public:
         const std::uint64_t start = offset();
         fieldStart_ = start;
         if (count > remaining() / sizeof(T))
-            throwUnexpectedEnd();
+            throwEndOfFile();
         std::vector<T> values;
         values.reserve(count);
         platform::prepareLargeBlock(values.data(), count * sizeof(T));
@@ -165,10 +161,24 @@ public:
 
     void skip(std::uint64_t length);
 
+    // Fails with "Unexpected end of file." unless `bytes` are left: for a
+    // field whose size is known before the reads that will consume it.
+    void need(std::uint64_t bytes)
+    {
+        if (bytes > remaining())
+            throwEndOfFile();
+    }
+
+    // The file the bytes come from, when large arrays may be left in it
+    // (see Values); empty otherwise.
+    const std::shared_ptr<platform::InputFile>& file() const { return file_; }
+    void leaveLargeArraysIn(std::shared_ptr<platform::InputFile> file) { file_ = std::move(file); }
+
     std::uint64_t size() const { return size_; }
     std::uint64_t offset() const { return windowOffset_ + static_cast<std::uint64_t>(cur_ - window_); }
     std::uint64_t remaining() const { return size_ - offset(); }
-    // Where the field read last began: the place a failed check points at.
+    // Where the field read last began: the place a failed check points at,
+    // and after a read past the end, the end of the file.
     std::uint64_t fieldStart() const { return fieldStart_; }
     // Makes a field that spans several reads, such as a whole node reference,
     // the one a failed check points at.
@@ -251,6 +261,8 @@ private:
     // Makes at least `n` bytes available at cur_; n is the width of a number.
     void refill(std::size_t n);
 
+    [[noreturn]] void throwEndOfFile();
+
     const std::uint8_t* window_ = nullptr;
     const std::uint8_t* cur_ = nullptr;
     const std::uint8_t* end_ = nullptr;
@@ -259,6 +271,7 @@ private:
     std::uint64_t fieldStart_ = 0;
     ByteSource* source_ = nullptr;
     std::vector<std::uint8_t> buffer_;
+    std::shared_ptr<platform::InputFile> file_;
 };
 
 // Appends little-endian fields to a byte string.
@@ -307,6 +320,15 @@ public:
     }
 
     void zeros(std::size_t count) { out_.append(count, '\0'); }
+
+    // Appends `count` bytes that `write` stores at the pointer it is given.
+    template <class Write>
+    void fill(std::size_t count, Write write)
+    {
+        const std::size_t at = out_.size();
+        out_.resize(at + count);
+        write(reinterpret_cast<std::uint8_t*>(out_.data() + at));
+    }
 
     // A stored string in its shortest form: the length counting one zero
     // byte, the text, the zero byte. An empty text is written as length 1.

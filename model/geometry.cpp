@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 #include "model/vertex_lists.h"
 
@@ -160,26 +159,6 @@ bool PointLight::isValid() const
     const auto nonNegative = [](double value) { return !(value < 0.0); };
     return nonNegative(scalar) && std::all_of(tripleA.begin(), tripleA.end(), nonNegative)
         && std::all_of(tripleB.begin(), tripleB.end(), nonNegative);
-}
-
-std::shared_ptr<ObjectData> readGeometry(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Geometry>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readShape(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Shape>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readPortal(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Portal>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readPointLight(SceneGraph&, ByteReader& in)
-{
-    return makeNode<PointLight>(in);
 }
 
 } // namespace NR2003

@@ -2,6 +2,7 @@
 // and the SceneGraph that loads and writes them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,6 +122,28 @@ public:
     // loaded: the null node, a node read before, or a new object read here in
     // full. Body readers call it once for each reference they hold.
     NodeRef readNodeRef();
+
+    // Reads a list of `count` references whose size word has been checked,
+    // testing each as it arrives: the list is refused with `message` at the
+    // first node that `accepts` refuses. It grows no faster than the bytes
+    // left could fill it.
+    template <class Accepts>
+    std::vector<NodeRef> readNodeRefs(std::uint32_t count, Accepts accepts, const char* message)
+    {
+        std::vector<NodeRef> list;
+        list.reserve(std::min<std::uint64_t>(count, in_->remaining() / 4));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            list.push_back(readNodeRef());
+            check(accepts(list.back()), message);
+        }
+        return list;
+    }
+
+    // The same for a list of nodes of one type.
+    std::vector<NodeRef> readNodeRefs(std::uint32_t count, TypeCode code, const char* message)
+    {
+        return readNodeRefs(count, [code](const NodeRef& node) { return node->typeCode() == code; }, message);
+    }
 
     // Writes one node reference and, at the first reference to an object, the
     // whole object. `counter` is the number of table positions written so far.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 
 namespace NR2003 {
@@ -55,12 +54,7 @@ Group::Group(SceneGraph& graph, ByteReader& in)
     // inline; it is tested, never used to skip. Its quotient by the count
     // must be 4, so a few bytes beyond 4 per child pass.
     check(in.u32() / count == 4, "Size of array of child list pointers is not a multiple of 4 bytes.");
-    children.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        NodeRef child = graph.readNodeRef();
-        check(isContainerChild(child), "Child node type is not allowed.");
-        children.push_back(std::move(child));
-    }
+    children = graph.readNodeRefs(count, isContainerChild, "Child node type is not allowed.");
 }
 
 void Group::collectNodes(SceneGraph& graph) const
@@ -212,36 +206,6 @@ bool SelfLighting::isValid() const
     // A NaN is not less than 0.0 and passes.
     return isContainerChild(child)
         && std::none_of(lightValues.begin(), lightValues.end(), [](double value) { return value < 0.0; });
-}
-
-std::shared_ptr<ObjectData> readGroup(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Group>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readAppNode(SceneGraph&, ByteReader& in)
-{
-    return makeNode<AppNode>(in);
-}
-
-std::shared_ptr<ObjectData> readTransform(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Transform>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readBillboard(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Billboard>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readAnimatedTransform(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<AnimatedTransform>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readSelfLighting(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<SelfLighting>(graph, in);
 }
 
 } // namespace NR2003

@@ -1,6 +1,5 @@
 #include "model/index_lists.h"
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 
 namespace NR2003 {
@@ -13,16 +12,15 @@ IndexList readIndexList(ByteReader& in)
     const std::uint32_t size = in.u32();
     check((size & 3) == 0, "Size of index array in bytes is not a multiple of 4.");
     check(size / 4 == count, "Size of index array in bytes is not 4 times the index count.");
-    if (size > in.remaining())
-        throwUnexpectedEnd();
-    return in.readVector<std::uint32_t>(count);
+    in.need(size);
+    return readValues<std::uint32_t>(in, count);
 }
 
 void writeIndexList(ByteWriter& out, const IndexList& indices)
 {
     out.u32(static_cast<std::uint32_t>(indices.size()));
     out.u32(static_cast<std::uint32_t>(indices.size() * 4));
-    out.array(std::span<const std::uint32_t>(indices));
+    indices.writeTo(out);
 }
 
 TriList::TriList(ByteReader& in)
@@ -79,16 +77,6 @@ void TriStrip::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) 
 bool TriStrip::isValid() const
 {
     return !indices.empty();
-}
-
-std::shared_ptr<ObjectData> readTriList(SceneGraph&, ByteReader& in)
-{
-    return makeNode<TriList>(in);
-}
-
-std::shared_ptr<ObjectData> readTriStrip(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<TriStrip>(graph, in);
 }
 
 } // namespace NR2003

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "model/node_data.h"
+#include "model/values.h"
 
 namespace NR2003 {
 
 // Vertex indices as a body holds them: a count, a byte size, the indices.
 // Not a node of its own but part of tri lists, tri strips and portals.
-using IndexList = std::vector<std::uint32_t>;
+using IndexList = Values<std::uint32_t>;
 
 // Reads an index list of 1 to 0x3FFFFFFF indices.
 IndexList readIndexList(ByteReader& in);

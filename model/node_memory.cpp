@@ -35,7 +35,7 @@ constexpr std::size_t largest = blockSize / 64;
 // less the objects released so far, so that carving needs no atomic
 // operation; when the thread moves on, it takes back the credit less the
 // objects it carved, and the count is the number of objects still alive.
-constexpr std::size_t credit = std::size_t { 1 } << 62;
+constexpr std::size_t credit = std::size_t { 1 } << (8 * sizeof(std::size_t) - 2);
 
 // The start of every block.
 struct alignas(64) Header {

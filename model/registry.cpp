@@ -1,99 +1,178 @@
 #include "model/registry.h"
 
 #include <array>
+#include <type_traits>
 
-#include "model/factories.h"
+#include "model/geometry.h"
+#include "model/grouping.h"
+#include "model/index_lists.h"
+#include "model/node_memory.h"
+#include "model/sections.h"
+#include "model/segment.h"
+#include "model/surfaces.h"
+#include "model/switches.h"
+#include "model/track.h"
+#include "model/tso.h"
+#include "model/vertex_lists.h"
+#include "model/walls.h"
 
 namespace NR2003 {
 
 namespace {
 
-struct Row {
-    std::string_view name;
-    ObjectFactory factory = nullptr;
-};
-
-std::shared_ptr<ObjectData> readNoBody(SceneGraph&, ByteReader&)
+// Made without an owner, so that the node, its object and its body can
+// refer to each other inside the one block that holds them all.
+template <class T>
+std::shared_ptr<T> unowned(T* part)
 {
-    return nullptr;
+    return std::shared_ptr<T>(std::shared_ptr<T>(), part);
 }
 
-// The type names in the order of their codes. The codes are part of the
-// format's vocabulary: readers and reports test children by these numbers.
+// A node, its object and, for the types that have one, its body, in one
+// allocation. The node handed out shares the ownership of the whole block.
+template <class Body>
+struct ObjectBlock {
+    GraphNode node;
+    Object object;
+    Body body;
+
+    template <class... Args>
+    ObjectBlock(ObjectHeader&& header, Args&... args)
+        : node { NodeKind::Object, unowned(&object), nullptr }
+        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), unowned<ObjectData>(&body) }
+        , body(args...)
+    {
+    }
+};
+
+template <>
+struct ObjectBlock<void> {
+    GraphNode node;
+    Object object;
+
+    explicit ObjectBlock(ObjectHeader&& header)
+        : node { NodeKind::Object, unowned(&object), nullptr }
+        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), nullptr }
+    {
+    }
+};
+
+template <class Block>
+NodeRef nodeOf(std::shared_ptr<Block> block)
+{
+    GraphNode* node = &block->node;
+    return NodeRef(std::move(block), node);
+}
+
+// The body reader of a row: the body's reading constructor, given the graph
+// when its body holds references.
+template <class Body>
+NodeRef readBody(SceneGraph& graph, ByteReader& in, ObjectHeader&& header)
+{
+    if constexpr (std::is_constructible_v<Body, SceneGraph&, ByteReader&>)
+        return nodeOf(makeNode<ObjectBlock<Body>>(std::move(header), graph, in));
+    else
+        return nodeOf(makeNode<ObjectBlock<Body>>(std::move(header), in));
+}
+
+template <>
+NodeRef readBody<void>(SceneGraph&, ByteReader&, ObjectHeader&& header)
+{
+    return nodeOf(makeNode<ObjectBlock<void>>(std::move(header)));
+}
+
+struct Row {
+    TypeCode code;
+    std::string_view name;
+    BodyReader read;
+};
+
+// The codes are part of the format's vocabulary: readers and reports test
+// children by these numbers. Code 0 stands for every name not in the table.
 constexpr std::array<Row, DescriptorRegistry::rowCount> kRows {{
-    { "", readNoBody },
-    { "AnimatedTransformDescriptor", readAnimatedTransform },
-    { "AppearanceDescriptor", readAppearance },
-    { "AppNodeDescriptor", readAppNode },
-    { "BillboardDescriptor", readBillboard },
-    { "EmptyDescriptor", readNoBody },
-    { "F_SectionDescriptor", readF_Section },
-    { "GeometryDescriptor", readGeometry },
-    { "GroupDescriptor", readGroup },
-    { "LodSwitchDescriptor", readLodSwitch },
-    { "PlainVertexListDescriptor", readPlainVertexList },
-    { "PointLightDescriptor", readPointLight },
-    { "PortalDescriptor", readPortal },
-    { "RegionMorphVertexListDescriptor", readRegionMorphVertexList },
-    { "SegmentDescriptor", readSegment },
-    { "SelfLightingDescriptor", readSelfLighting },
-    { "ShapeDescriptor", readShape },
-    { "StateSwitchDescriptor", readStateSwitch },
-    { "TextureDescriptor", readTexture },
-    { "TextureCoordsDescriptor", readTextureCoords },
-    { "TrackDescriptor", readTrack },
-    { "TrackDetailDescriptor", readTrackDetail },
-    { "TransformDescriptor", readTransform },
-    { "TriListDescriptor", readTriList },
-    { "TriStripDescriptor", readTriStrip },
-    { "TSODescriptor", readTSO },
-    { "TSOReferenceDescriptor", readTSOReference },
-    { "W_SectionDescriptor", readW_Section },
-    { "X_SectionDescriptor", readX_Section },
+    { Code::Unknown, "", readBody<void> },
+    { Code::AnimatedTransform, "AnimatedTransformDescriptor", readBody<AnimatedTransform> },
+    { Code::Appearance, "AppearanceDescriptor", readBody<Appearance> },
+    { Code::AppNode, "AppNodeDescriptor", readBody<AppNode> },
+    { Code::Billboard, "BillboardDescriptor", readBody<Billboard> },
+    { Code::Empty, "EmptyDescriptor", readBody<void> },
+    { Code::F_Section, "F_SectionDescriptor", readBody<F_Section> },
+    { Code::Geometry, "GeometryDescriptor", readBody<Geometry> },
+    { Code::Group, "GroupDescriptor", readBody<Group> },
+    { Code::LodSwitch, "LodSwitchDescriptor", readBody<LodSwitch> },
+    { Code::PlainVertexList, "PlainVertexListDescriptor", readBody<PlainVertexList> },
+    { Code::PointLight, "PointLightDescriptor", readBody<PointLight> },
+    { Code::Portal, "PortalDescriptor", readBody<Portal> },
+    { Code::RegionMorphVertexList, "RegionMorphVertexListDescriptor", readBody<RegionMorphVertexList> },
+    { Code::Segment, "SegmentDescriptor", readBody<Segment> },
+    { Code::SelfLighting, "SelfLightingDescriptor", readBody<SelfLighting> },
+    { Code::Shape, "ShapeDescriptor", readBody<Shape> },
+    { Code::StateSwitch, "StateSwitchDescriptor", readBody<StateSwitch> },
+    { Code::Texture, "TextureDescriptor", readBody<Texture> },
+    { Code::TextureCoords, "TextureCoordsDescriptor", readBody<TextureCoords> },
+    { Code::Track, "TrackDescriptor", readBody<Track> },
+    { Code::TrackDetail, "TrackDetailDescriptor", readBody<TrackDetail> },
+    { Code::Transform, "TransformDescriptor", readBody<Transform> },
+    { Code::TriList, "TriListDescriptor", readBody<TriList> },
+    { Code::TriStrip, "TriStripDescriptor", readBody<TriStrip> },
+    { Code::TSO, "TSODescriptor", readBody<TSO> },
+    { Code::TSOReference, "TSOReferenceDescriptor", readBody<TSOReference> },
+    { Code::W_Section, "W_SectionDescriptor", readBody<W_Section> },
+    { Code::X_Section, "X_SectionDescriptor", readBody<X_Section> },
 }};
 
-// The table the loader consults; filled from kRows by the first load.
-std::array<Row, DescriptorRegistry::rowCount> rows;
-bool filled = false;
+constexpr bool codesAreRowIndices()
+{
+    for (std::size_t i = 0; i < kRows.size(); ++i) {
+        if (kRows[i].code != static_cast<TypeCode>(i))
+            return false;
+    }
+    return true;
+}
+static_assert(codesAreRowIndices(), "each Code constant names its own row");
+
+// The lengths of the names plus their zero byte, as a bit set (a name too
+// long for it would stop the build here).
+constexpr std::uint64_t permittedNameLengths()
+{
+    std::uint64_t lengths = 0;
+    for (std::size_t i = 1; i < kRows.size(); ++i)
+        lengths |= std::uint64_t { 1 } << (kRows[i].name.size() + 1);
+    return lengths;
+}
+constexpr std::uint64_t kPermittedNameLengths = permittedNameLengths();
+
+const Row& rowOf(TypeCode code)
+{
+    if (code < 0 || code >= DescriptorRegistry::rowCount)
+        throw std::out_of_range("no registry row for this type code");
+    return kRows[static_cast<std::size_t>(code)];
+}
 
 } // namespace
 
-void DescriptorRegistry::ensureFilled()
-{
-    if (filled)
-        return;
-    filled = true;
-    rows = {};
-    rows[0].factory = readNoBody;
-    for (std::size_t code = 1; code < rows.size(); ++code)
-        rows[code] = kRows[code];
-}
-
-bool DescriptorRegistry::isFilled()
-{
-    return filled;
-}
-
 TypeCode DescriptorRegistry::lookup(std::string_view name)
 {
-    ensureFilled();
-    for (std::size_t code = 0; code < rows.size(); ++code) {
-        if (rows[code].name == name)
-            return static_cast<TypeCode>(code);
+    for (const Row& row : kRows) {
+        if (row.name == name)
+            return row.code;
     }
     return Code::Unknown;
 }
 
-ObjectFactory DescriptorRegistry::factory(TypeCode code)
+BodyReader DescriptorRegistry::reader(TypeCode code)
 {
-    ensureFilled();
-    return rows.at(static_cast<std::size_t>(code)).factory;
+    return rowOf(code).read;
 }
 
 std::string_view DescriptorRegistry::name(TypeCode code)
 {
-    ensureFilled();
-    return rows.at(static_cast<std::size_t>(code)).name;
+    return rowOf(code).name;
+}
+
+bool DescriptorRegistry::isPermittedNameLength(std::uint32_t length)
+{
+    return length < 64 && (kPermittedNameLengths >> length & 1) != 0;
 }
 
 } // namespace NR2003

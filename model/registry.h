@@ -1,7 +1,9 @@
-// The descriptor type names, their type codes and the readers of their bodies.
+// The table of node types: the descriptor name of each, its type code and
+// the body it reads.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "model/byte_stream.h"
@@ -9,24 +11,29 @@
 
 namespace NR2003 {
 
-class ObjectData;
+// What an object's header holds before its body is read.
+struct ObjectHeader {
+    std::string name;
+    NodeRef descriptorNode;
+};
 
-// Reads one body of a type from the graph's file, positioned at its first
-// byte; returns nothing for the types without a body.
-using ObjectFactory = std::shared_ptr<ObjectData> (*)(SceneGraph& graph, ByteReader& in);
+// Reads the body of an object whose header has just been read and returns
+// the object's node; nullptr for the types that have no body reader.
+using BodyReader = NodeRef (*)(SceneGraph& graph, ByteReader& in, ObjectHeader&& header);
 
-// One table of 29 rows for the whole program; the row index is the TypeCode.
+// One constant table of 29 rows for the whole program; the row index is the
+// TypeCode. It needs no filling, so any thread may consult it at any time.
 class DescriptorRegistry {
 public:
     static constexpr TypeCode rowCount = 29;
 
-    // Fills the table on the first call; later calls do nothing.
-    static void ensureFilled();
-    static bool isFilled();
     // The code of the first row whose name has exactly these bytes; 0 when none has.
     static TypeCode lookup(std::string_view name);
-    static ObjectFactory factory(TypeCode code);
+    static BodyReader reader(TypeCode code);
     static std::string_view name(TypeCode code);
+    // Whether a descriptor name block of `length` bytes can hold a name of
+    // the table and its zero byte exactly.
+    static bool isPermittedNameLength(std::uint32_t length);
 };
 
 } // namespace NR2003

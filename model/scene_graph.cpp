@@ -17,10 +17,6 @@ namespace {
 // the destructors, which all recurse once per level.
 constexpr std::uint32_t kMaxDepth = 1024;
 
-// The descriptor name lengths the reader accepts: the lengths of the registry
-// names plus their zero byte, as a bit set over 0 to 63.
-constexpr std::uint64_t kPermittedNameLengths = 0x115FF4000;
-
 class FileSource : public ByteSource {
 public:
     explicit FileSource(platform::InputFile& file)
@@ -33,6 +29,12 @@ public:
         const std::size_t got = file_.readAt(offset_, into, size);
         offset_ += got;
         return got;
+    }
+
+    bool seek(std::uint64_t offset) override
+    {
+        offset_ = offset;
+        return true;
     }
 
 private:
@@ -53,16 +55,36 @@ void makeRoom(std::vector<NodeRef>& table)
     table.swap(larger);
 }
 
-NodeRef makeNullNode()
+// A descriptor node and its record in one allocation; the node refers to the
+// record without owning it, as both go together.
+struct DescriptorBlock {
+    GraphNode node;
+    Descriptor descriptor;
+
+    DescriptorBlock(std::string name, TypeCode code)
+        : node { NodeKind::Descriptor, nullptr, std::shared_ptr<Descriptor>(std::shared_ptr<Descriptor>(), &descriptor) }
+        , descriptor { std::move(name), code }
+    {
+    }
+};
+
+NodeRef makeDescriptorNode(std::string name)
 {
-    return std::make_shared<GraphNode>();
+    const TypeCode code = DescriptorRegistry::lookup(name);
+    auto block = makeNode<DescriptorBlock>(std::move(name), code);
+    GraphNode* node = &block->node;
+    return NodeRef(std::move(block), node);
 }
+
+// Never written to, and shared by every graph on every thread: a reference
+// to it owns nothing, so copying one touches no shared count.
+GraphNode theNullNode;
 
 } // namespace
 
 const NodeRef& nullNode()
 {
-    static const NodeRef node = makeNullNode();
+    static const NodeRef node(NodeRef(), &theNullNode);
     return node;
 }
 
@@ -87,9 +109,8 @@ SceneGraph::SceneGraph()
 
 SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
 {
-    DescriptorRegistry::ensureFilled();
     // Only a regular file opens, so that no name can make a load hang.
-    const auto file = platform::InputFile::open(path);
+    const std::shared_ptr<platform::InputFile> file = platform::InputFile::open(path);
     if (!file) {
         if (failure)
             *failure = {};
@@ -97,12 +118,12 @@ SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
     }
     FileSource source(*file);
     ByteReader in(source, file->size());
+    in.leaveLargeArraysIn(file);
     load(in, failure);
 }
 
 SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure)
 {
-    DescriptorRegistry::ensureFilled();
     SceneGraph graph;
     ByteReader in(bytes);
     graph.load(in, failure);
@@ -116,12 +137,11 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
     in_ = &in;
     try {
         root = readNodeRef();
-    } catch (const FormatError& error) {
+    } catch (const FormatError&) {
         in_ = nullptr;
         if (failure) {
-            const bool ended = dynamic_cast<const UnexpectedEndError*>(&error) != nullptr;
             failure->opened = true;
-            failure->offset = ended ? in.size() : in.fieldStart();
+            failure->offset = in.fieldStart();
             failure->objects.clear();
             for (const auto& [index, descriptorNode] : reading_)
                 failure->objects.push_back({ index, descriptorNode->descriptor->name });
@@ -168,31 +188,19 @@ NodeRef SceneGraph::readNodeRef()
             "Reference to descriptor node references object node");
     } else {
         const std::uint32_t length = in.u32();
-        check(length <= 32 && (kPermittedNameLengths >> length & 1) != 0, "Descriptor string length is invalid.");
-        auto descriptor = makeNode<Descriptor>();
-        descriptor->name = in.text(length);
-        descriptor->code = DescriptorRegistry::lookup(descriptor->name);
-        descriptorNode = makeNode<GraphNode>();
-        descriptorNode->kind = NodeKind::Descriptor;
-        descriptorNode->descriptor = std::move(descriptor);
+        check(DescriptorRegistry::isPermittedNameLength(length), "Descriptor string length is invalid.");
+        descriptorNode = makeDescriptorNode(in.text(length));
         makeRoom(nodes);
         nodes.push_back(descriptorNode);
     }
 
     check(in.u32() == 1, "Header validation check failed.");
-    auto object = makeNode<Object>();
-    // Made beside its object, so that walks over the table find both in one
-    // place; it enters the table only when the body is complete.
-    auto node = makeNode<GraphNode>();
-    object->name = in.text(in.u32());
-    object->descriptorNode = std::move(descriptorNode);
-
-    reading_.emplace_back(index, object->descriptorNode.get());
-    object->data = DescriptorRegistry::factory(object->descriptorNode->descriptor->code)(*this, in);
+    ObjectHeader header { in.text(in.u32()), std::move(descriptorNode) };
+    const TypeCode code = header.descriptorNode->descriptor->code;
+    reading_.emplace_back(index, header.descriptorNode.get());
+    // The node enters the table only when its body is complete.
+    NodeRef node = DescriptorRegistry::reader(code)(*this, in, std::move(header));
     reading_.pop_back();
-
-    node->kind = NodeKind::Object;
-    node->object = std::move(object);
     nodes[index] = node;
     // A check the parent makes on this reference points at its start.
     in.markField(start);

@@ -1,6 +1,5 @@
 #include "model/sections.h"
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 #include "model/surfaces.h"
 
@@ -175,16 +174,6 @@ bool F_Section::isValid() const
     if (hasMappedTexture(appearanceBody(appearance)) && textureCoords->typeCode() != Code::TextureCoords)
         return false;
     return true;
-}
-
-std::shared_ptr<ObjectData> readF_Section(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<F_Section>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readX_Section(SceneGraph&, ByteReader& in)
-{
-    return makeNode<X_Section>(in);
 }
 
 } // namespace NR2003

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 #include "model/sections.h"
 #include "model/walls.h"
@@ -25,14 +24,7 @@ std::vector<NodeRef> readSectionList(SceneGraph& graph, ByteReader& in, std::uin
     const std::uint32_t size = in.u32();
     check(size % 4 == 0, messages.multiple);
     check(size / 4 == count, messages.exact);
-    std::vector<NodeRef> list;
-    list.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        NodeRef node = graph.readNodeRef();
-        check(node->typeCode() == code, messages.expected);
-        list.push_back(std::move(node));
-    }
-    return list;
+    return graph.readNodeRefs(count, code, messages.expected);
 }
 
 // The size word and the references; the count is the caller's.
@@ -254,11 +246,6 @@ bool Segment::isValid() const
             return false;
     }
     return true;
-}
-
-std::shared_ptr<ObjectData> readSegment(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Segment>(graph, in);
 }
 
 } // namespace NR2003

@@ -17,8 +17,7 @@ namespace NR2003 {
 template <class Record>
 std::vector<Record> readRecords(ByteReader& in, std::uint32_t count)
 {
-    if (std::uint64_t { count } * sizeof(Record) > in.remaining())
-        throwUnexpectedEnd();
+    in.need(std::uint64_t { count } * sizeof(Record));
     return in.readVector<Record>(count);
 }
 

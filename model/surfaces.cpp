@@ -1,6 +1,5 @@
 #include "model/surfaces.h"
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 
 namespace NR2003 {
@@ -164,21 +163,6 @@ void TextureCoords::write(SceneGraph& graph, ByteWriter& out, std::int32_t& coun
 bool TextureCoords::isValid() const
 {
     return set1Present || set2Present;
-}
-
-std::shared_ptr<ObjectData> readAppearance(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Appearance>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readTexture(SceneGraph&, ByteReader& in)
-{
-    return makeNode<Texture>(in);
-}
-
-std::shared_ptr<ObjectData> readTextureCoords(SceneGraph&, ByteReader& in)
-{
-    return makeNode<TextureCoords>(in);
 }
 
 } // namespace NR2003

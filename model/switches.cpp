@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 #include "model/grouping.h"
 
@@ -50,12 +49,7 @@ LodSwitch::LodSwitch(SceneGraph& graph, ByteReader& in)
     const std::uint32_t childSize = in.u32();
     check((childSize & 3) == 0, "Size of child array in bytes must be a multiple of 4.");
     check(childSize / 4 == count, "Size of child array in bytes must be 4 times the number of children.");
-    children.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        NodeRef child = graph.readNodeRef();
-        check(isContainerChild(child), "Child node is not a valid container child.");
-        children.push_back(std::move(child));
-    }
+    children = graph.readNodeRefs(count, isContainerChild, "Child node is not a valid container child.");
 }
 
 void LodSwitch::collectNodes(SceneGraph& graph) const
@@ -98,18 +92,12 @@ StateSwitch::StateSwitch(SceneGraph& graph, ByteReader& in)
     // At the count limit no size word can hold the table: the largest count
     // that loads is one less.
     check(valueSize / 8 == std::uint64_t { count } + 1, "Size of value array in bytes must by 8 times the child count plus 1.");
-    if (valueSize > in.remaining())
-        throwUnexpectedEnd();
+    in.need(valueSize);
     stateValues = in.readVector<double>(valueSize / 8);
     const std::uint32_t childSize = in.u32();
     check((childSize & 3) == 0, "Size of child array in bytes must be a multiple of 4.");
     check(childSize / 4 == count, "Size of child array in bytes must be 4 times the child count.");
-    children.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        NodeRef child = graph.readNodeRef();
-        check(isContainerChild(child), "Child node is not a valid container child.");
-        children.push_back(std::move(child));
-    }
+    children = graph.readNodeRefs(count, isContainerChild, "Child node is not a valid container child.");
 }
 
 void StateSwitch::collectNodes(SceneGraph& graph) const
@@ -136,16 +124,6 @@ bool StateSwitch::isValid() const
 {
     // A NaN parameter is not less than 0.0 and passes.
     return !children.empty() && !variableName.empty() && !(stateParameter < 0.0) && increases(stateValues);
-}
-
-std::shared_ptr<ObjectData> readLodSwitch(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<LodSwitch>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readStateSwitch(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<StateSwitch>(graph, in);
 }
 
 } // namespace NR2003

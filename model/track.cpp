@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 #include "model/segment.h"
 
@@ -25,13 +24,7 @@ std::vector<NodeRef> readReferences(SceneGraph& graph, ByteReader& in, std::uint
     const std::uint32_t size = in.u32();
     check(size % 4 == 0, messages.multiple);
     check(size / count == 4, messages.times);
-    std::vector<NodeRef> list;
-    list.reserve(std::min<std::uint64_t>(count, in.remaining() / 4));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        list.push_back(graph.readNodeRef());
-        check(list.back()->typeCode() == code, messages.expected);
-    }
-    return list;
+    return graph.readNodeRefs(count, code, messages.expected);
 }
 
 // A list whose count 0 stands alone, without size word or references.
@@ -180,16 +173,6 @@ void TrackDetail::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counte
 bool TrackDetail::isValid() const
 {
     return appearance->typeCode() == Code::Appearance;
-}
-
-std::shared_ptr<ObjectData> readTrack(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<Track>(graph, in);
-}
-
-std::shared_ptr<ObjectData> readTrackDetail(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<TrackDetail>(graph, in);
 }
 
 } // namespace NR2003

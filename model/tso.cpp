@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 
 namespace NR2003 {
@@ -103,16 +102,6 @@ std::string TSOReference::pathName() const
 {
     const auto end = std::find(pathFileName.begin(), pathFileName.end(), std::uint8_t { 0 });
     return std::string(pathFileName.begin(), end);
-}
-
-std::shared_ptr<ObjectData> readTSO(SceneGraph&, ByteReader& in)
-{
-    return makeNode<TSO>(in);
-}
-
-std::shared_ptr<ObjectData> readTSOReference(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<TSOReference>(graph, in);
 }
 
 } // namespace NR2003

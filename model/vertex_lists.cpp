@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 
 namespace NR2003 {
@@ -15,21 +14,20 @@ constexpr std::uint64_t kSmallestRegion = 4 + 4 + 4 + 32 + 4 + 4;
 
 // One position, normal or channel array: a byte size of 0 (an empty array) or
 // of exactly 8 bytes per vertex, then the values.
-std::vector<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
+Values<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
 {
     const std::uint32_t size = in.u32();
     if (size == 0)
         return {};
     check(size == std::uint64_t { vertexCount } * 8, "Vertex array size 8 times the number of vertices.");
-    if (size > in.remaining())
-        throwUnexpectedEnd();
-    return in.readVector<double>(vertexCount);
+    in.need(size);
+    return readValues<double>(in, vertexCount);
 }
 
-void writeVertexArray(ByteWriter& out, const std::vector<double>& values)
+void writeVertexArray(ByteWriter& out, const Values<double>& values)
 {
     out.u32(static_cast<std::uint32_t>(values.size() * 8));
-    out.array(std::span<const double>(values));
+    values.writeTo(out);
 }
 
 VertexArrays readVertexArrays(ByteReader& in)
@@ -66,9 +64,8 @@ std::shared_ptr<RegionMorphRegion> readRegion(ByteReader& in)
     check(in.u32() == 0, "Expected 0 after normals.");
     const std::uint32_t size = in.u32();
     check((size & 3) == 0, "Size of index array in bytes is not a multiple of 4.");
-    if (size > in.remaining())
-        throwUnexpectedEnd();
-    region->vertexIndices = in.readVector<std::uint32_t>(size / 4);
+    in.need(size);
+    region->vertexIndices = readValues<std::uint32_t>(in, size / 4);
     return region;
 }
 
@@ -80,7 +77,7 @@ void writeRegion(ByteWriter& out, const RegionMorphRegion& region)
     writeVertexArrays(out, region.vertices);
     out.u32(0);
     out.u32(static_cast<std::uint32_t>(region.vertexIndices.size() * 4));
-    out.array(std::span<const std::uint32_t>(region.vertexIndices));
+    region.vertexIndices.writeTo(out);
 }
 
 } // namespace
@@ -178,16 +175,6 @@ bool RegionMorphVertexList::isValid() const
             && std::all_of(region->vertexIndices.begin(), region->vertexIndices.end(),
                 [&](std::uint32_t index) { return index < vertices.vertexCount; });
     });
-}
-
-std::shared_ptr<ObjectData> readPlainVertexList(SceneGraph&, ByteReader& in)
-{
-    return makeNode<PlainVertexList>(in);
-}
-
-std::shared_ptr<ObjectData> readRegionMorphVertexList(SceneGraph&, ByteReader& in)
-{
-    return makeNode<RegionMorphVertexList>(in);
 }
 
 } // namespace NR2003

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/node_data.h"
+#include "model/values.h"
 
 namespace NR2003 {
 
@@ -14,8 +15,8 @@ namespace NR2003 {
 // empty or holds one 8-byte value per vertex, kept bit for bit.
 struct VertexArrays {
     std::uint32_t vertexCount = 0;
-    std::array<std::vector<double>, 3> positions;
-    std::array<std::vector<double>, 3> normals;
+    std::array<Values<double>, 3> positions;
+    std::array<Values<double>, 3> normals;
 };
 
 // The part every vertex list body begins with: version, marker, vertices.
@@ -29,7 +30,7 @@ public:
 
     std::uint32_t vertexCount() const { return vertices.vertexCount; }
 
-    using Channel = std::array<std::vector<double>, 2>;
+    using Channel = std::array<Values<double>, 2>;
 
     // Set by the derived readers for each channel with a non-empty array.
     std::array<bool, 12> channelPresent {};
@@ -56,7 +57,7 @@ struct RegionMorphRegion {
     // Its vertex count is independent of the list's.
     VertexArrays vertices;
     // Indices into the owning list's vertices.
-    std::vector<std::uint32_t> vertexIndices;
+    Values<std::uint32_t> vertexIndices;
 };
 
 class RegionMorphVertexList : public BaseVertexList {

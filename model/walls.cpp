@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/factories.h"
 #include "model/node_memory.h"
 #include "model/surfaces.h"
 
@@ -155,11 +154,6 @@ bool W_Section::isValid() const
             return false;
     }
     return true;
-}
-
-std::shared_ptr<ObjectData> readW_Section(SceneGraph& graph, ByteReader& in)
-{
-    return makeNode<W_Section>(graph, in);
 }
 
 } // namespace NR2003

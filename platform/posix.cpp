@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -12,7 +13,6 @@ namespace platform {
 namespace {
 
 constexpr std::uintptr_t hugePage = std::uintptr_t { 1 } << 21;
-constexpr std::uintptr_t page = 4096;
 // Below this the system calls cost more than the faults they save.
 constexpr std::size_t smallestPrepared = std::size_t { 1 } << 18;
 
@@ -140,6 +140,7 @@ void prepareLargeBlock(void* data, std::size_t bytes) noexcept
     adviseHugePages(data, bytes);
 #ifdef MADV_POPULATE_WRITE
     // Only the pages wholly inside the block: the others may hold other data.
+    constexpr std::uintptr_t page = 4096;
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t pageBegin = (begin + page - 1) & ~(page - 1);
     const std::uintptr_t pageEnd = (begin + bytes) & ~(page - 1);
@@ -150,6 +151,10 @@ void prepareLargeBlock(void* data, std::size_t bytes) noexcept
 
 void* allocatePages(std::size_t bytes) noexcept
 {
+#ifdef __EMSCRIPTEN__
+    // Its mmap comes from the heap and cannot unmap part of a mapping.
+    return std::aligned_alloc(bytes, bytes);
+#else
     // Twice the size, then the aligned part is kept and the rest unmapped.
     void* raw = ::mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
@@ -161,11 +166,17 @@ void* allocatePages(std::size_t bytes) noexcept
     if (block + bytes != start + 2 * bytes)
         ::munmap(reinterpret_cast<void*>(block + bytes), start + bytes - block);
     return reinterpret_cast<void*>(block);
+#endif
 }
 
 void releasePages(void* pages, std::size_t bytes) noexcept
 {
+#ifdef __EMSCRIPTEN__
+    std::free(pages);
+    static_cast<void>(bytes);
+#else
     ::munmap(pages, bytes);
+#endif
 }
 
 bool isTerminal(std::FILE* stream)

@@ -1,17 +1,23 @@
 // Large reads and the memory of nodes: arrays filled straight from the file
-// at any alignment and across block boundaries, and node objects that outlive
-// the thread that made them.
+// at any alignment and across block boundaries, large arrays left in the file
+// until used, and node objects that outlive the thread that made them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "model/byte_stream.h"
+#include "model/graph.h"
 #include "model/node_memory.h"
+#include "model/vertex_lists.h"
 #include "tests/fixture/bytes.h"
+#include "tests/fixture/mesh.h"
+#include "tests/fixture/support.h"
 
 namespace {
 
@@ -154,6 +160,87 @@ TEST(BulkReading, FileThatShrankEndsInsideAnArray)
                 EXPECT_STREQ(error.what(), "Unexpected end of file.");
             }
         }
+    }
+}
+
+// A vertex list whose arrays are large enough to stay in the file until used.
+fixture::Bytes largeVertexList()
+{
+    fixture::Bytes file;
+    fixture::plainVertexList(file, 20000);
+    return file;
+}
+
+const NR2003::PlainVertexList& vertexList(const NR2003::SceneGraph& graph)
+{
+    return fixture::rootBody<NR2003::PlainVertexList>(graph);
+}
+
+TEST(ArraysLeftInTheFile, ReadTheSameAsArraysInMemory)
+{
+    const fixture::Bytes bytes = largeVertexList();
+    fixture::TempDir folder;
+    const std::string path = (folder / "list.3do").string();
+    fixture::writeFile(path, bytes);
+    const NR2003::SceneGraph inMemory = NR2003::SceneGraph::fromMemory(bytes.span());
+    NR2003::SceneGraph fromFile(path);
+    EXPECT_EQ(vertexList(fromFile).vertices.positions, vertexList(inMemory).vertices.positions);
+    EXPECT_EQ(vertexList(fromFile).channels, vertexList(inMemory).channels);
+    EXPECT_EQ(vertexList(fromFile).vertices.normals[2][19999], vertexList(inMemory).vertices.normals[2][19999]);
+    // Written straight from the file, and from the values read above.
+    NR2003::SceneGraph unread(path);
+    EXPECT_EQ(unread.serialize(), NR2003::SceneGraph::fromMemory(bytes.span()).serialize());
+    EXPECT_EQ(fromFile.serialize(), NR2003::SceneGraph::fromMemory(bytes.span()).serialize());
+}
+
+// A file changed or cut short after its load gives a clean error when its
+// arrays are used, never other values. A file removed stays readable where
+// the system keeps an open file (POSIX).
+TEST(ArraysLeftInTheFile, AFileChangedSinceTheLoadIsAnError)
+{
+    const fixture::Bytes bytes = largeVertexList();
+    const std::string original(reinterpret_cast<const char*>(bytes.span().data()), bytes.size());
+    std::string rewritten = original;
+    rewritten[rewritten.size() / 2] ^= 0x55;
+    const std::string expected = NR2003::SceneGraph::fromMemory(bytes.span()).serialize();
+    const struct {
+        const char* name;
+        std::string changedTo;
+    } cases[] = {
+        { "cut short", original.substr(0, original.size() / 2) },
+        { "emptied", "" },
+        { "longer", original + "tail" },
+        { "rewritten, size kept", rewritten },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TempDir folder;
+        const std::string path = (folder / "list.3do").string();
+        fixture::writeFile(path, bytes);
+        NR2003::SceneGraph graph(path);
+        // Past the resolution of any file system's modification time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        fixture::writeFile(path, c.changedTo);
+        try {
+            graph.serialize();
+            ADD_FAILURE() << "the changed file was used";
+        } catch (const FormatError& error) {
+            EXPECT_STREQ(error.what(), "The file changed after it was loaded.");
+        }
+        try {
+            (void)vertexList(graph).vertices.positions[0][0];
+            ADD_FAILURE() << "the changed file was used";
+        } catch (const FormatError& error) {
+            EXPECT_STREQ(error.what(), "The file changed after it was loaded.");
+        }
+    }
+    fixture::TempDir folder;
+    const std::string path = (folder / "list.3do").string();
+    fixture::writeFile(path, bytes);
+    NR2003::SceneGraph graph(path);
+    std::error_code removeError;
+    if (std::filesystem::remove(path, removeError)) {
+        EXPECT_EQ(graph.serialize(), expected);
     }
 }
 

@@ -34,7 +34,7 @@ TEST(Registry, NamesMapToTheirCodes)
     EXPECT_EQ(DescriptorRegistry::lookup("groupdescriptor"), 0);
     EXPECT_EQ(DescriptorRegistry::lookup("GroupDescriptor "), 0);
     EXPECT_EQ(DescriptorRegistry::lookup(""), 0);
-    EXPECT_TRUE(DescriptorRegistry::isFilled());
+    EXPECT_EQ(DescriptorRegistry::name(Code::Group), "GroupDescriptor");
 }
 
 TEST(Registry, PermittedNameLengthsAreTheNameLengthsPlusOne)

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <span>
+#include <thread>
 
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
@@ -123,6 +125,48 @@ TEST(Reliability, CutsOfTheBundledExamples)
         const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         sweepCuts(bytes, cutsOf(bytes.size()));
     }
+}
+
+// Threads that load files of their own at once, from files and from memory,
+// and release each graph on a thread other than the one that loaded it, get
+// exactly what one thread alone gets. The sanitizer runs see any race.
+TEST(Reliability, ThreadsLoadTheirOwnFilesAtOnce)
+{
+    const std::vector<fixture::Seed> seeds = fixture::seedFiles();
+    fixture::TempDir folder;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        fixture::writeFile(folder / std::to_string(i), seeds[i].file);
+        expected.push_back(SceneGraph::fromMemory(seeds[i].file.span()).serialize());
+    }
+
+    constexpr std::size_t kThreads = 4;
+    constexpr std::size_t kRounds = 8;
+    std::mutex handOver;
+    SceneGraph passed;
+    std::vector<std::string> mismatches;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t round = 0; round < kRounds; ++round) {
+                for (std::size_t k = 0; k < seeds.size(); ++k) {
+                    const std::size_t i = (k + t * seeds.size() / kThreads) % seeds.size();
+                    SceneGraph graph = (round + t) % 2 == 0 ? SceneGraph((folder / std::to_string(i)).string())
+                                                            : SceneGraph::fromMemory(seeds[i].file.span());
+                    const bool same = graph.serialize() == expected[i];
+                    // Another thread will release this graph; this one
+                    // releases the graph left by the thread before it.
+                    std::lock_guard lock(handOver);
+                    if (!same)
+                        mismatches.push_back(seeds[i].name);
+                    std::swap(passed, graph);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<std::string> {});
 }
 
 using fixture::RunResult;
@@ -305,27 +349,24 @@ TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
     if (!fixture::limitsMemory())
         GTEST_SKIP() << "the test runner cannot limit a program's memory on this system";
     constexpr std::uint64_t limit = std::uint64_t { 32 } << 20;
-    constexpr std::uint32_t vertices = 1 << 20; // 8 MiB per array, 48 MiB in all
+    // Arrays this small are read in full by a load, large ones left in the
+    // file: 150 regions of 6 arrays of 7000 vertices take 50 MB.
+    constexpr std::uint32_t regions = 150;
+    constexpr std::uint32_t vertices = 7000;
     fixture::TempDir dir;
     {
-        Bytes header;
-        header.object("PlainVertexListDescriptor").u32(1).u32(1).u32(vertices);
-        std::ofstream file(dir / "large.3do", std::ios::binary);
-        file.write(reinterpret_cast<const char*>(header.bytes().data()), static_cast<std::streamsize>(header.size()));
-        const std::string values(std::size_t { vertices } * 8, '\x3F');
-        for (int array = 0; array < 6; ++array) {
-            if (array == 3)
-                file.write("\0\0\0\0", 4); // between the positions and the normals
-            Bytes size;
-            size.u32(vertices * 8);
-            file.write(reinterpret_cast<const char*>(size.bytes().data()), 4);
-            file.write(values.data(), static_cast<std::streamsize>(values.size()));
-        }
-        Bytes rest;
-        rest.u32(3);
+        Bytes list;
+        list.object("RegionMorphVertexListDescriptor").u32(1).u32(1);
+        fixture::vertexBlock(list, 1).u32(0).u32(3);
         for (int array = 0; array < 24; ++array)
-            rest.u32(0);
-        file.write(reinterpret_cast<const char*>(rest.bytes().data()), static_cast<std::streamsize>(rest.size()));
+            list.u32(0);
+        list.u32(regions);
+        for (std::uint32_t i = 0; i < regions; ++i) {
+            list.text("region").u32(8).u32(0);
+            fixture::vertexBlock(list, vertices).u32(0);
+            list.u32(4).u32(0);
+        }
+        fixture::writeFile(dir / "large.3do", list);
     }
     fixture::TrackLayout layout;
     layout.objects = { [](Bytes& f) { fixture::tsoReference(f, "large.3do"); } };
@@ -344,7 +385,7 @@ TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
     // With room enough, the same file loads.
     const RunResult run = meshprobe({ "large.3do" }, dir.path(), { .addressSpace = std::uint64_t { 512 } << 20 });
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "PlainVertexListDescriptor is not a valid 3DO root node.\n");
+    EXPECT_EQ(run.out, "RegionMorphVertexListDescriptor is not a valid 3DO root node.\n");
 }
 #endif
 

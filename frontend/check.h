@@ -1,0 +1,47 @@
+// meshtool check: files and whole folders checked as meshprobe checks one
+// file from its own folder, in parallel, reported as text or as JSON.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "frontend/reports.h"
+
+namespace meshprobe {
+
+struct CheckOptions {
+    bool json = false;
+    unsigned jobs = 1; // 1: everything runs on the calling thread, no thread is started
+    std::vector<std::string> paths;
+};
+
+// Runs the check and returns its exit status: 0 when every file is without
+// problems, 1 when any has findings or is broken (or something could not be
+// read), 2 when a PATH does not exist. `progress` writes a line of files done
+// on `err` while it runs, for a terminal.
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress = false);
+
+// The counts of the summary.
+struct CheckSummary {
+    std::size_t files = 0;
+    std::size_t ok = 0;
+    std::size_t findings = 0;
+    std::size_t formatErrors = 0;
+    std::size_t failed = 0;
+    std::size_t unreadable = 0; // folders and entries that could not be read
+};
+
+// The JSON report, written a file at a time so that a large check never holds
+// it whole: checkJsonStart, then checkJsonFile for each file in order, then
+// checkJsonEnd. Together they are one document, laid out as a JSON library
+// lays it out with an indent of 2.
+std::string checkJsonStart();
+std::string checkJsonFile(const std::string& path, const FileReport& report, bool first);
+std::string checkJsonEnd(const CheckSummary& summary, bool anyFile);
+
+// Bytes as the characters of the same value (Latin-1), in UTF-8: the names in
+// these files predate UTF-8, and every byte must be recoverable.
+std::string latin1ToUtf8(std::string_view bytes);
+
+} // namespace meshprobe

@@ -1,0 +1,64 @@
+#include <new>
+
+#include "frontend/probe.h"
+#include "frontend/reports.h"
+
+namespace meshprobe {
+
+using namespace NR2003;
+
+namespace {
+
+std::optional<std::string> rootName(const SceneGraph& graph)
+{
+    switch (graph.root->kind) {
+    case NodeKind::Object:
+        return graph.root->object->descriptorNode->descriptor->name;
+    case NodeKind::Descriptor:
+        return graph.root->descriptor->name;
+    case NodeKind::Null:
+        break;
+    }
+    return std::nullopt;
+}
+
+FileReport failed(FileReport::Status status, LoadError error)
+{
+    FileReport report;
+    report.status = status;
+    report.text = error.message + "\n";
+    report.error = std::move(error);
+    return report;
+}
+
+} // namespace
+
+FileReport inspectFile(const std::string& path, const std::filesystem::path& base)
+{
+    LoadFailure failure;
+    try {
+        FileReport report;
+        {
+            const SceneGraph graph = loadGraph(path, &failure);
+            // Only the root's type decides which report runs, never the file's name.
+            report.findings = graph.root->typeCode() == Code::Track ? findInTrackFile(graph, base)
+                                                                     : findInObjectFile(graph, false, base);
+            report.root = rootName(graph);
+        }
+        if (report.findings.empty()) {
+            report.text = "No problems found.\n";
+        } else {
+            report.status = FileReport::Status::Findings;
+            report.text = findingsText(report.findings, false);
+        }
+        return report;
+    } catch (const FormatError& error) {
+        return failed(FileReport::Status::FormatError, LoadError(error.what(), failure));
+    } catch (const std::bad_alloc&) {
+        return failed(FileReport::Status::Failed, LoadError("Not enough memory to load the file."));
+    } catch (const std::exception& error) {
+        return failed(FileReport::Status::Failed, LoadError(error.what()));
+    }
+}
+
+} // namespace meshprobe

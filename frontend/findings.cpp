@@ -1,0 +1,112 @@
+#include "frontend/findings.h"
+
+namespace meshprobe {
+
+const char* kindName(FindingKind kind)
+{
+    switch (kind) {
+    case FindingKind::InvalidRoot:
+        return "invalid-root";
+    case FindingKind::NoVisualGeometry:
+        return "no-visual-geometry";
+    case FindingKind::MissingMip:
+        return "missing-mip";
+    case FindingKind::Missing3do:
+        return "missing-3do";
+    case FindingKind::TrackObject:
+        return "track-object";
+    case FindingKind::MissingPath:
+        return "missing-path";
+    case FindingKind::MissingAudio:
+        return "missing-audio";
+    }
+    return "unknown";
+}
+
+Finding Finding::aboutRoot(FindingKind kind, std::string descriptor)
+{
+    Finding finding;
+    finding.kind = kind;
+    finding.descriptor = std::move(descriptor);
+    return finding;
+}
+
+Finding Finding::aboutFile(FindingKind kind, std::string name, bool shared, std::string probed)
+{
+    Finding finding;
+    finding.kind = kind;
+    finding.name = std::move(name);
+    finding.shared = shared;
+    finding.probed = std::move(probed);
+    return finding;
+}
+
+Finding Finding::aboutUse(FindingKind kind, std::string name)
+{
+    Finding finding;
+    finding.kind = kind;
+    finding.name = std::move(name);
+    return finding;
+}
+
+std::string findingText(const Finding& finding, bool indent)
+{
+    const std::string tab = indent ? "\t" : "";
+    switch (finding.kind) {
+    case FindingKind::InvalidRoot:
+        return tab + finding.descriptor + " is not a valid 3DO root node.\n";
+    case FindingKind::NoVisualGeometry:
+        return tab + "Root node:  " + finding.descriptor + " does not have any visual geometry.\n";
+    case FindingKind::MissingMip:
+        // "Shared" follows the texture's own byte, not where it was looked for.
+        return (finding.shared ? "Shared MIP File " : "MIP File ") + finding.name + " not found.\n";
+    case FindingKind::Missing3do:
+        return (finding.shared ? "Shared 3DO File " : "3DO File ") + finding.name + " not found.\n";
+    case FindingKind::TrackObject:
+        return (finding.shared ? "Shared TSO (" : "TSO (") + finding.name + ") Report:\n" + trackObjectText(*finding.object);
+    case FindingKind::MissingPath:
+        return "Path file " + finding.name + " for TSOReference not found.\n";
+    case FindingKind::MissingAudio:
+        return "Audio file " + finding.name + " for TSOReference not found.\n";
+    }
+    return {};
+}
+
+std::string findingsText(const std::vector<Finding>& findings, bool indent)
+{
+    std::string text;
+    for (const Finding& finding : findings)
+        text += findingText(finding, indent);
+    return text;
+}
+
+std::string trackObjectText(const TrackObjectResult& result)
+{
+    // A format error becomes one line, without a tab.
+    return result.error ? result.error->message + "\n" : findingsText(result.findings, true);
+}
+
+std::string locationLine(const std::string& path, const LoadError& error)
+{
+    std::string line = path;
+    if (error.located)
+        line += ':' + std::to_string(error.offset);
+    line += ": ";
+    if (!error.nodes.empty()) {
+        line += "in ";
+        for (std::size_t i = 0; i < error.nodes.size(); ++i) {
+            if (i != 0)
+                line += " > ";
+            line += "node ";
+            line += std::to_string(error.nodes[i].index);
+            line += ' ';
+            line += error.nodes[i].descriptorName;
+        }
+        line += ": ";
+    }
+    line += error.message;
+    line += '\n';
+    return line;
+}
+
+} // namespace meshprobe

@@ -1,0 +1,87 @@
+// What the reports find, as data. Each finding carries what a tool needs to
+// act on it; the report text is rendered from the list, so that the text and
+// the data can never tell different stories.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/graph.h"
+
+namespace meshprobe {
+
+enum class FindingKind {
+    InvalidRoot, // a root that cannot stand at the root of an object file
+    NoVisualGeometry, // a root that shows nothing
+    MissingMip,
+    Missing3do,
+    TrackObject, // a track object whose 3DO file has something to say
+    MissingPath,
+    MissingAudio,
+};
+
+// The name of a kind in the JSON report, e.g. "missing-mip".
+const char* kindName(FindingKind kind);
+
+// A load that ended in an error: its message and, for a format error in a
+// file that opened, where it happened.
+struct LoadError {
+    explicit LoadError(std::string text)
+        : message(std::move(text))
+    {
+    }
+    LoadError(std::string text, const NR2003::LoadFailure& where)
+        : message(std::move(text))
+        , located(where.opened)
+        , offset(where.offset)
+        , nodes(where.objects)
+    {
+    }
+
+    std::string message;
+    bool located = false;
+    std::uint64_t offset = 0; // of the failing field; the file size when the file ended early
+    std::vector<NR2003::LoadFailure::Frame> nodes; // the objects being read, from the root down
+};
+
+struct TrackObjectResult;
+
+struct Finding {
+    FindingKind kind = FindingKind::MissingMip;
+    std::string descriptor; // InvalidRoot, NoVisualGeometry: the root's descriptor name
+    std::string name; // the other kinds: the file name as stored
+    bool shared = false; // MissingMip, Missing3do, TrackObject: the node's own shared byte
+    std::string probed; // MissingMip, Missing3do, TrackObject: the path looked for
+    std::shared_ptr<const TrackObjectResult> object; // TrackObject
+
+    static Finding aboutRoot(FindingKind kind, std::string descriptor);
+    static Finding aboutFile(FindingKind kind, std::string name, bool shared, std::string probed);
+    static Finding aboutUse(FindingKind kind, std::string name);
+};
+
+// What a track object's 3DO file gave: its findings, or the error that ended
+// its load. Several track objects naming one unchanged file share one result.
+struct TrackObjectResult {
+    std::vector<Finding> findings;
+    std::optional<LoadError> error;
+
+    bool problemFound() const { return error || !findings.empty(); }
+};
+
+// The lines of one finding. `indent` puts a tab before a root line, as in the
+// report on a track object's file.
+std::string findingText(const Finding& finding, bool indent);
+std::string findingsText(const std::vector<Finding>& findings, bool indent);
+
+// The report on a track object's file as it appears under its header: the
+// error line, or its findings with indented root lines.
+std::string trackObjectText(const TrackObjectResult& result);
+
+// Where a load failed, as meshtool prints it:
+// "FILE:OFFSET: in node 1 GroupDescriptor > node 3 ShapeDescriptor: MESSAGE".
+std::string locationLine(const std::string& path, const LoadError& error);
+
+} // namespace meshprobe
