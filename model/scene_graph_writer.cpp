@@ -1,12 +1,8 @@
 // Writing a graph back in the container format: a numbering pass that puts
 // every node in the order the reader will meet it, then the write pass.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "model/graph.h"
 #include "model/node_data.h"
+#include "platform/platform.h"
 
 namespace NR2003 {
 
@@ -113,22 +109,15 @@ std::string SceneGraph::serialize()
 void SceneGraph::save(const std::string& path)
 {
     const std::string bytes = serialize();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
+    switch (platform::writeFile(path, bytes)) {
+    case platform::WriteStatus::Written:
+        return;
+    case platform::WriteStatus::NotOpened:
         throw WriteError("Could not open " + path + " for writing.");
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            ::close(fd);
-            throw WriteError("Could not write " + path + ".");
-        }
-        done += static_cast<std::size_t>(wrote);
+    case platform::WriteStatus::NotWritten:
+        break;
     }
-    if (::close(fd) != 0)
-        throw WriteError("Could not write " + path + ".");
+    throw WriteError("Could not write " + path + ".");
 }
 
 } // namespace NR2003

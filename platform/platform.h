@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -69,6 +70,10 @@ std::optional<FileId> identify(const std::string& path);
 // Whether two names, both existing, lead to the same file (another spelling,
 // a link).
 bool sameFile(const std::string& a, const std::string& b);
+
+// Creates `path` or empties it, and writes `bytes` into it as they are.
+enum class WriteStatus { Written, NotOpened, NotWritten };
+WriteStatus writeFile(const std::string& path, std::string_view bytes);
 
 // Asks for huge pages for the whole pages inside a block of memory not
 // touched yet, so that filling it costs a fault per huge page instead of one

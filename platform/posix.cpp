@@ -104,6 +104,26 @@ bool sameFile(const std::string& a, const std::string& b)
     return first && second && first->device == second->device && first->index == second->index;
 }
 
+WriteStatus writeFile(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return WriteStatus::NotOpened;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            ::close(fd);
+            return WriteStatus::NotWritten;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    // Some file systems report a failed write only when the file is closed.
+    return ::close(fd) == 0 ? WriteStatus::Written : WriteStatus::NotWritten;
+}
+
 void adviseHugePages(void* data, std::size_t bytes) noexcept
 {
     const auto begin = reinterpret_cast<std::uintptr_t>(data);

@@ -114,6 +114,25 @@ bool sameFile(const std::string& a, const std::string& b)
     return first && second && first->device == second->device && first->index == second->index;
 }
 
+WriteStatus writeFile(const std::string& path, std::string_view bytes)
+{
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteStatus::NotOpened;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t left = bytes.size() - done;
+        const DWORD wanted = static_cast<DWORD>(left < (std::size_t { 1 } << 30) ? left : (std::size_t { 1 } << 30));
+        DWORD wrote = 0;
+        if (::WriteFile(file, bytes.data() + done, wanted, &wrote, nullptr) == 0 || wrote == 0) {
+            ::CloseHandle(file);
+            return WriteStatus::NotWritten;
+        }
+        done += wrote;
+    }
+    return ::CloseHandle(file) != 0 ? WriteStatus::Written : WriteStatus::NotWritten;
+}
+
 void adviseHugePages(void*, std::size_t) noexcept
 {
 }

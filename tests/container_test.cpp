@@ -252,7 +252,7 @@ TEST(Reader, FilesOnDisk)
         EXPECT_STREQ(error.what(), "Failed to open scene graph file.");
     }
     try {
-        SceneGraph graph("/dev/zero");
+        SceneGraph graph(fixture::deviceNames()[1]);
         FAIL() << "a device loaded";
     } catch (const FormatError& error) {
         EXPECT_STREQ(error.what(), "Failed to open scene graph file.");

@@ -2,8 +2,6 @@
 // temporary folder.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/support.h"
 
@@ -123,8 +121,8 @@ TEST(Driver, FormatErrorIsOneLineAndLeavesTheReportAlone)
 TEST(Driver, FifoIsNotLoaded)
 {
     fixture::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "pipe.3do").c_str(), 0600), 0);
-    const RunResult run = meshprobe(dir, { "pipe.3do" });
+    fixture::makeNonRegularFile(dir.path(), "pipe.3do");
+    const RunResult run = meshprobe(dir, { fixture::nonRegularName("pipe.3do") });
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, "Failed to open scene graph file.\n");
 }

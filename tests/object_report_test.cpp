@@ -2,8 +2,6 @@
 // every texture looked for in the working folder or in ../shared/.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <functional>
 
 #include "frontend/reports.h"
@@ -67,7 +65,8 @@ TEST(ObjectReport, MipFilesInTableOrder)
     fixture::writeFile(folders.shared / "common.mip", "");
     fixture::writeFile(folders.shared / "elsewhere.mip", "");
     std::filesystem::create_directory(folders.work / "folder.mip");
-    ASSERT_EQ(::mkfifo((folders.work / "pipe.mip").c_str(), 0600), 0);
+    fixture::makeNonRegularFile(folders.work, "pipe.mip");
+    const std::string pipe = fixture::nonRegularName("pipe.mip");
 
     Bytes file;
     file.object("GroupDescriptor").box(1, 1).u32(2).u32(8);
@@ -88,7 +87,7 @@ TEST(ObjectReport, MipFilesInTableOrder)
             { "elsewhere.mip" },
             { "gone.mip" },
             { "folder.mip" },
-            { "pipe.mip" },
+            { pipe },
         });
     const fixture::RunResult run = inspect(folders, file);
     EXPECT_EQ(run.status, 0);

@@ -4,14 +4,6 @@
 // program may use.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -305,18 +297,22 @@ TEST(Reliability, CountsAtTheirLimitsEndAtOnceInLittleMemory)
 TEST(Reliability, NamesThatAreNoRegularFiles)
 {
     fixture::TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fixture::makeNonRegularFile(dir.path(), "fifo");
     fs::create_directory(dir / "folder");
+    const std::string fifo = fixture::nonRegularName("fifo");
+    const std::vector<std::string> devices = fixture::deviceNames();
+    const std::string& null = devices[0];
+    const std::string& zero = devices[1];
 
     Bytes object;
-    fixture::shape(object, "/dev/null", "/dev/zero");
+    fixture::shape(object, null, zero);
     fixture::writeFile(dir / "devices.3do", object);
 
     fixture::TrackLayout layout;
-    layout.decals = { "/dev/null", "/dev/zero", "fifo" };
+    layout.decals = { null, zero, fifo };
     layout.objects = {
-        [](Bytes& f) { fixture::tsoReference(f, "/dev/null", "/dev/zero", "/dev/null"); },
-        [](Bytes& f) { fixture::tsoReference(f, "/dev/zero", "fifo", "fifo"); },
+        [&](Bytes& f) { fixture::tsoReference(f, null, zero, null); },
+        [&](Bytes& f) { fixture::tsoReference(f, zero, fifo, fifo); },
     };
     Bytes track;
     fixture::track(track, layout);
@@ -324,15 +320,15 @@ TEST(Reliability, NamesThatAreNoRegularFiles)
 
     const std::string openFailure = "Failed to open scene graph file.\n";
     struct Case {
-        const char* inspected;
+        std::string inspected;
         int status;
         std::string out;
     };
     const std::vector<Case> cases {
-        { "/dev/null", 255, openFailure },
-        { "/dev/zero", 255, openFailure },
+        { null, 255, openFailure },
+        { zero, 255, openFailure },
         { "devices.3do", 0, "No problems found.\n" },
-        { "devices.ptf", 0, "TSO (/dev/null) Report:\n" + openFailure + "TSO (/dev/zero) Report:\n" + openFailure },
+        { "devices.ptf", 0, "TSO (" + null + ") Report:\n" + openFailure + "TSO (" + zero + ") Report:\n" + openFailure },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inspected);
@@ -350,6 +346,8 @@ TEST(Reliability, NamesThatAreNoRegularFiles)
 // only runs uninstrumented.
 TEST(Reliability, MemoryExhaustionEndsTheRunInOrder)
 {
+    if (!fixture::limitsMemory())
+        GTEST_SKIP() << "the test runner cannot limit a program's memory on this system";
     constexpr std::uint64_t limit = std::uint64_t { 32 } << 20;
     // Arrays this small are read in full by a load, large ones left in the
     // file: 150 regions of 6 arrays of 7000 vertices take 50 MB.

@@ -4,8 +4,6 @@
 // written back byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -67,8 +65,7 @@ struct TrackFolder {
         writeFile(track / "version.3do", Bytes {}.object("GroupDescriptor").box(2, 1).u32(1).u32(4));
         writeFile(track / "short.3do", Bytes {}.raw(clean.span().first(clean.size() - 1)));
         // Found by the probe, refused by the load: only a regular file opens.
-        if (::mkfifo((track / "fifo").c_str(), 0600) != 0)
-            throw std::runtime_error("cannot create a FIFO");
+        fixture::makeNonRegularFile(track, "fifo");
         // Both name a texture that lies in the shared folder alone.
         writeFile(shared / "flag.3do", objectOfShapes({ "flag.mip", "gone.mip" }));
         writeFile(shared / "post.3do", objectOfShapes({ "flag.mip" }));
@@ -159,6 +156,7 @@ Bytes trackFile(const std::vector<Decal>& decals, const std::vector<Use>& uses,
 Bytes trackOfEveryLine()
 {
     std::uint32_t holes = 0;
+    static const std::string fifo = fixture::nonRegularName("fifo");
     return trackFile({ { "decal.mip" }, { "gone_decal.mip" }, { "gone_shared.mip", 1 }, { "shared.mip", 1 } },
         {
             use("clean.3do", 0, "path.pth", "audio.wav"),
@@ -167,7 +165,7 @@ Bytes trackOfEveryLine()
             use("flag.3do", 1),
             use("version.3do"),
             use("short.3do"),
-            use("fifo"),
+            use(fifo),
             // The same track object placed again is one node: no second report on it.
             useAgain(holes, "gone.pth", "gone.wav"),
             use("gone.3do"),
@@ -178,7 +176,7 @@ Bytes trackOfEveryLine()
         { "road.mip", "gone_road.mip" });
 }
 
-const std::string kEveryLine = "MIP File gone_decal.mip not found.\n"
+const std::string kEveryLine = std::string("MIP File gone_decal.mip not found.\n"
                                "Shared MIP File gone_shared.mip not found.\n"
                                "TSO (appearance.3do) Report:\n"
                                "\tAppearanceDescriptor is not a valid 3DO root node.\n"
@@ -189,8 +187,8 @@ const std::string kEveryLine = "MIP File gone_decal.mip not found.\n"
                                "TSO (version.3do) Report:\n"
                                "Group version not 1 or expected 1 after bounding box.\n"
                                "TSO (short.3do) Report:\n"
-                               "Unexpected end of file.\n"
-                               "TSO (fifo) Report:\n"
+                               "Unexpected end of file.\n")
+                               + "TSO (" + fixture::nonRegularName("fifo") + ") Report:\n"
                                "Failed to open scene graph file.\n"
                                "Path file gone.pth for TSOReference not found.\n"
                                "Audio file gone.wav for TSOReference not found.\n"

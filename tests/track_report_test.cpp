@@ -5,8 +5,6 @@
 // shared folder.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "frontend/reports.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/support.h"
@@ -32,8 +30,8 @@ public:
         fs::create_directory(shared);
         fs::create_directory(track / "folder");
         fs::create_directory(shared / "folder");
-        if (::mkfifo((track / "fifo").c_str(), 0600) != 0 || ::mkfifo((shared / "fifo").c_str(), 0600) != 0)
-            throw std::runtime_error("cannot create a FIFO");
+        fixture::makeNonRegularFile(track, "fifo");
+        fixture::makeNonRegularFile(shared, "fifo");
         for (const char* name : { "here.mip", "path.pth", "audio.wav" })
             writeFile(track / name, "x");
         writeFile(shared / "shared.mip", "x");
@@ -103,6 +101,7 @@ Bytes use(std::string_view path, std::string_view audio)
 TEST(TrackReport, Lines)
 {
     TrackFolder folder;
+    const std::string fifo = fixture::nonRegularName("fifo");
     struct Case {
         const char* what;
         std::vector<Bytes> table;
@@ -111,7 +110,7 @@ TEST(TrackReport, Lines)
     const std::vector<Case> cases {
         { "every file present, a FIFO as path and audio file",
             { texture("here.mip"), texture("shared.mip", 1), tso("clean.3do"), tso("clean.3do", 1),
-                use("path.pth", "audio.wav"), use({}, {}), use("fifo", "fifo") },
+                use("path.pth", "audio.wav"), use({}, {}), use(fifo, fifo) },
             "No problems found.\n" },
         { "textures: own name, shared folder, a folder, shared byte 2",
             { texture("gone.mip"), texture("here.mip", 1), texture("shared.mip"), texture("folder"),
@@ -129,7 +128,7 @@ TEST(TrackReport, Lines)
             "Shared 3DO File folder not found.\n" },
         { "sub-reports: refused root, in the shared folder, format errors, later findings",
             { tso("appearance.3do"), tso("dual.3do"), tso("dual.3do", 1), tso("version.3do"), tso("short.3do"),
-                tso("fifo"), tso("fifo", 1), texture("gone.mip") },
+                tso(fifo), tso(fifo, 1), texture("gone.mip") },
             "TSO (appearance.3do) Report:\n"
             "\tAppearanceDescriptor is not a valid 3DO root node.\n"
             "Shared TSO (dual.3do) Report:\n"
@@ -138,9 +137,9 @@ TEST(TrackReport, Lines)
             "Group version not 1 or expected 1 after bounding box.\n"
             "TSO (short.3do) Report:\n"
             "Unexpected end of file.\n"
-            "TSO (fifo) Report:\n"
+            "TSO (" + fifo + ") Report:\n"
             "Failed to open scene graph file.\n"
-            "Shared TSO (fifo) Report:\n"
+            "Shared TSO (" + fifo + ") Report:\n"
             "Failed to open scene graph file.\n"
             "MIP File gone.mip not found.\n" },
         { "uses: path then audio, audio alone, a folder, a 32-byte path name",
