@@ -1,7 +1,6 @@
-// Runs the checker away from the page's thread. Each request mounts the
-// files it names under a fresh folder of the in-memory file system, read in
-// place from the browser's File and Blob objects (nothing is copied whole),
-// runs meshtool there as a terminal in that folder would, and unmounts them.
+// Runs the checker away from the page's thread. Each request lays the files
+// it names out under a fresh folder of the in-memory file system, runs
+// meshtool there as a terminal in that folder would, and removes them.
 'use strict';
 importScripts('meshprobe.js');
 
@@ -150,8 +149,10 @@ function isSceneGraphFile(path) {
 // their paths, the counts added up.
 async function check(id, files) {
     const byPath = new Map(files.map((file) => [file.path, file]));
-    const targets = files.filter((file) => isSceneGraphFile(file.path)).map((file) => file.path);
-    targets.sort((a, b) => compareBytes(utf8.encode(a), utf8.encode(b)));
+    const targets = files.filter((file) => isSceneGraphFile(file.path))
+        .map((file) => ({ path: file.path, bytes: utf8.encode(file.path) }))
+        .sort((a, b) => compareBytes(a.bytes, b.bytes))
+        .map((target) => target.path);
     const records = [];
     const summary = emptySummary();
     let root = await mount(files);
