@@ -62,7 +62,7 @@ TEST(Driver, CleanFileWithAndWithoutReport)
     run = meshprobeProcess(dir, { "model.ptf", "report.txt", "ignored", "also ignored" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "No problems found.\n");
-    EXPECT_EQ(readFile(dir / "report.txt"), "No problems found.\n");
+    EXPECT_EQ(readFile(dir / "report.txt"), fixture::withSystemLineEnds("No problems found.\n"));
 
     writeFile(dir / "null.3do", Bytes {}.null());
     run = meshprobe(dir, { "null.3do" });
@@ -77,7 +77,7 @@ TEST(Driver, RootTypeLines)
     RunResult run = meshprobe(dir, { "empty.3do", "r.txt" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Root node:  EmptyDescriptor does not have any visual geometry.\n");
-    EXPECT_EQ(readFile(dir / "r.txt"), run.out);
+    EXPECT_EQ(readFile(dir / "r.txt"), fixture::withSystemLineEnds(run.out));
     run = meshprobe(dir, { "app.3do" });
     EXPECT_EQ(run.out, "AppNodeDescriptor is not a valid 3DO root node.\n");
 }

@@ -223,7 +223,7 @@ TEST(TrackEndToEnd, EveryLineInTheOrderOfTheTrack)
         EXPECT_EQ(run.out, kEveryLine);
         EXPECT_EQ(run.err, "");
         if (c.reportFile != nullptr) {
-            EXPECT_EQ(readFile(folder.track / c.reportFile), kEveryLine);
+            EXPECT_EQ(readFile(folder.track / c.reportFile), fixture::withSystemLineEnds(kEveryLine));
         }
     }
 }
@@ -246,7 +246,7 @@ TEST(TrackEndToEnd, EveryFilePresent)
     const RunResult run = folder.meshprobe({ "clean.ptf", "report.txt" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "No problems found.\n");
-    EXPECT_EQ(readFile(folder.track / "report.txt"), "No problems found.\n");
+    EXPECT_EQ(readFile(folder.track / "report.txt"), fixture::withSystemLineEnds("No problems found.\n"));
 }
 
 const fs::path kExamples = MESHPROBE_EXAMPLES_DIR;

@@ -6,11 +6,21 @@
 // ---- The worker, behind one request function -------------------------------
 
 let worker = null;
+let startError = null;
 let nextId = 1;
 const pending = new Map();
 
 function startWorker() {
-    worker = new Worker('worker.js');
+    try {
+        worker = new Worker('worker.js');
+    } catch (error) {
+        // Opened from a file: browsers start workers only for a served page.
+        worker = null;
+        startError = new Error('browsers start its worker only for a page from a web server (' + error.message +
+            '). Serve this page\'s folder, for example with "python3 -m http.server 8000" run in it, and open ' +
+            'http://127.0.0.1:8000/.');
+        return;
+    }
     worker.onmessage = (event) => {
         const message = event.data;
         const waiting = pending.get(message.id);
@@ -41,6 +51,8 @@ function startWorker() {
 }
 
 function request(message, progress = () => {}) {
+    if (!worker)
+        return Promise.reject(startError);
     return new Promise((resolve, reject) => {
         const id = nextId++;
         pending.set(id, { resolve, reject, progress });
@@ -382,7 +394,6 @@ async function checkRun(files) {
         save1.onclick = () => save('meshprobe-report.json', json + '\n', 'application/json');
         save2.onclick = () => save('meshprobe-report.txt', textReport(report), 'text/plain');
         label.replaceWith(element('p', { class: 'summary' }, summaryLine(report.summary)), element('p', { class: 'actions' }, save1, save2));
-        section.report = report;
     } catch (error) {
         progress.remove();
         label.replaceWith(element('p', { class: 'message' }, error.message));

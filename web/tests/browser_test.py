@@ -36,6 +36,7 @@ class Server:
 
     def __init__(self, root):
         self.requests = []
+        self.root = root
         requests = self.requests
 
         class Handler(http.server.SimpleHTTPRequestHandler):
@@ -169,6 +170,7 @@ class Tests:
         self.meshprobe = build / "meshprobe"
         self.meshtool = build / "meshtool"
         self.out = out
+        self.site = server.root
 
     def verdict(self, path):
         """[status, report] as the page shows them, from meshprobe run in the file's folder."""
@@ -347,6 +349,14 @@ class Tests:
         assert urls and not foreign, foreign
         site = {"/index.html", "/page.js", "/style.css", "/worker.js", "/meshprobe.js", "/meshprobe.wasm"}
         assert set(self.server.requests) <= site, self.server.requests
+
+
+    def test_opened_from_a_file(self):
+        """Opened from disk, where no worker may start, the page says how to serve it (runs last: it leaves the page)."""
+        self.page.driver.get((self.site / "index.html").as_uri())
+        status = WebDriverWait(self.page.driver, 30).until(
+            lambda d: "could not start" in d.find_element(By.ID, "status").text and d.find_element(By.ID, "status").text)
+        assert "python3 -m http.server" in status, status
 
 
 def run_tests(site, build, out):

@@ -1,0 +1,109 @@
+// The operating-system calls behind the readers and the programs, and the
+// conventions of the system they follow: text output with its line ends,
+// scene-graph files as bytes, and only regular files loaded.
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/grouping.h"
+#include "tests/fixture/mesh.h"
+#include "tests/fixture/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::readFile;
+using fixture::writeFile;
+
+TEST(Platform, OnlyRegularFilesOpenAndFoldersAreNeverPresent)
+{
+    fixture::TempDir dir;
+    writeFile(dir / "file.3do", "abc");
+    writeFile(dir / "empty.3do", "");
+    fs::create_directory(dir / "folder");
+    fixture::makeNonRegularFile(dir.path(), "fifo");
+    const std::string fifo = (dir / fixture::nonRegularName("fifo")).string();
+
+    struct Case {
+        std::string path;
+        bool opens;
+        bool present;
+    };
+    const std::vector<std::string> devices = fixture::deviceNames();
+    const std::vector<Case> cases {
+        { (dir / "file.3do").string(), true, true },
+        { (dir / "empty.3do").string(), true, true },
+        { (dir / "missing.3do").string(), false, false },
+        { (dir / "folder").string(), false, false },
+        { dir.path().string(), false, false },
+        { fifo, false, true },
+        { devices[0], false, true },
+        { devices[1], false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(platform::InputFile::open(c.path) != nullptr, c.opens);
+        EXPECT_EQ(platform::isPresent(c.path), c.present);
+    }
+
+    // The reserved names of Windows, which name devices in every folder there.
+    for (const char* name : { "CON", "NUL", "COM1", "AUX", "PRN", "CONIN$" }) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(platform::InputFile::open(name), nullptr);
+    }
+
+    auto file = platform::InputFile::open((dir / "file.3do").string());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), 3u);
+    char bytes[4] = {};
+    EXPECT_EQ(file->readAt(1, bytes, 4), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "bc");
+    EXPECT_EQ(file->readAt(3, bytes, 4), 0u);
+    EXPECT_TRUE(file->unchanged());
+}
+
+TEST(Platform, SameFileUnderAnotherSpelling)
+{
+    fixture::TempDir dir;
+    fs::create_directory(dir / "sub");
+    writeFile(dir / "a.3do", "a");
+    writeFile(dir / "b.3do", "a");
+    const std::string a = (dir / "a.3do").string();
+    EXPECT_TRUE(platform::sameFile(a, (dir / "sub" / ".." / "a.3do").string()));
+    EXPECT_TRUE(platform::sameFile(a, (dir / "." / "a.3do").string()));
+    EXPECT_FALSE(platform::sameFile(a, (dir / "b.3do").string()));
+    EXPECT_FALSE(platform::sameFile(a, (dir / "missing.3do").string()));
+}
+
+// Bytes go out as they are, "\n" and "\r\n" alike; only a folder or a
+// missing folder keeps the file from opening.
+TEST(Platform, WriteFileWritesBytes)
+{
+    fixture::TempDir dir;
+    const std::string bytes("line\nnext\r\n\0end", 15);
+    EXPECT_EQ(platform::writeFile((dir / "out.bin").string(), bytes), platform::WriteStatus::Written);
+    EXPECT_EQ(readFile(dir / "out.bin"), bytes);
+    EXPECT_EQ(platform::writeFile((dir / "out.bin").string(), "x"), platform::WriteStatus::Written);
+    EXPECT_EQ(readFile(dir / "out.bin"), "x");
+    EXPECT_EQ(platform::writeFile(dir.path().string(), "x"), platform::WriteStatus::NotOpened);
+    EXPECT_EQ(platform::writeFile((dir / "no-such-folder" / "out.bin").string(), "x"), platform::WriteStatus::NotOpened);
+}
+
+// Standard output and the report file are text, with the line ends of the
+// system, and the report file holds exactly what standard output shows.
+TEST(Platform, ReportIsTextWithTheLineEndsOfTheSystem)
+{
+    fixture::TempDir dir;
+    Bytes file;
+    fixture::groupStart(file, 2);
+    fixture::shape(file, "gone.mip");
+    fixture::shape(file, "lost.mip");
+    writeFile(dir / "model.3do", file);
+    const fixture::RunResult run = fixture::runProgram(MESHPROBE_EXE, { "model.3do", "report.txt" }, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.outBytes, fixture::withSystemLineEnds("MIP File gone.mip not found.\nMIP File lost.mip not found.\n"));
+    EXPECT_EQ(readFile(dir / "report.txt"), run.outBytes);
+}
+
+} // namespace
