@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "frontend/probe.h"
 #include "platform/platform.h"
 
 namespace meshprobe {
@@ -16,10 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file to check: its path as printed, which also opens it, and which file
-// it is, so that a file reached twice is checked once.
+// A file to check: its path as printed, the path that opens it, and which
+// file it is, so that a file reached twice is checked once.
 struct Candidate {
     std::string path;
+    std::string opened;
     std::optional<platform::FileId> id;
 };
 
@@ -35,9 +37,10 @@ bool isSceneGraphName(const fs::path& name)
 // following links to folders, so that no loop can arise.
 class Walk {
 public:
-    Walk(std::ostream& err, CheckSummary& summary)
+    Walk(std::ostream& err, CheckSummary& summary, const fs::path& folder)
         : err_(err)
         , summary_(summary)
+        , folder_(folder)
     {
     }
 
@@ -45,14 +48,14 @@ public:
     bool add(const std::string& given)
     {
         std::error_code error;
-        const fs::file_status status = fs::status(given, error);
+        const fs::file_status status = fs::status(resolve(folder_, given), error);
         if (status.type() == fs::file_type::not_found) {
             err_ << "meshtool check: " << given << ": no such file or folder\n";
             return false;
         }
         if (status.type() == fs::file_type::directory) {
             // "check ." lists "track/x.ptf", not "./track/x.ptf".
-            walk(given, given == "." || given == "./" ? fs::path() : fs::path(given));
+            walk(resolve(folder_, given), given == "." || given == "./" ? fs::path() : fs::path(given));
             return true;
         }
         if (error) {
@@ -88,12 +91,14 @@ public:
     }
 
 private:
+    // `shown` is the folder's path as printed; empty for ".".
     void walk(const fs::path& folder, const fs::path& shown)
     {
+        const std::string named = shown.empty() ? "." : shown.generic_string();
         std::error_code error;
         fs::directory_iterator entries(folder, error);
         if (error) {
-            unreadable(folder.generic_string(), error);
+            unreadable(named, error);
             return;
         }
         for (; entries != fs::directory_iterator(); entries.increment(error)) {
@@ -101,7 +106,7 @@ private:
             const fs::path name = entry.path().filename();
             const fs::file_status own = entry.symlink_status(error);
             if (error) {
-                unreadable(entry.path().generic_string(), error);
+                unreadable((shown / name).generic_string(), error);
                 error.clear();
                 continue;
             }
@@ -117,13 +122,14 @@ private:
             addFile(shown / name);
         }
         if (error)
-            unreadable(folder.generic_string(), error);
+            unreadable(named, error);
     }
 
     void addFile(const fs::path& path)
     {
         const std::string shown = path.generic_string();
-        candidates_.push_back({ shown, platform::identify(shown) });
+        const std::string opened = resolve(folder_, shown);
+        candidates_.push_back({ shown, opened, platform::identify(opened) });
     }
 
     void unreadable(const std::string& path, const std::error_code& error)
@@ -134,6 +140,7 @@ private:
 
     std::ostream& err_;
     CheckSummary& summary_;
+    const fs::path& folder_;
     std::vector<Candidate> candidates_;
 };
 
@@ -195,7 +202,7 @@ void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, Done&& don
     const std::size_t count = files.size();
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
-            done(i, checkFile(files[i].path));
+            done(i, checkFile(files[i].opened));
             tick(i + 1);
         }
         return;
@@ -214,7 +221,7 @@ void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, Done&& don
                     return;
                 i = next++;
             }
-            FileReport report = checkFile(files[i].path);
+            FileReport report = checkFile(files[i].opened);
             const std::lock_guard lock(mutex);
             reports[i] = std::move(report);
             ++finished;
@@ -294,10 +301,10 @@ std::string summaryText(const CheckSummary& summary)
 
 } // namespace
 
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress)
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress, const fs::path& folder)
 {
     CheckSummary summary;
-    Walk walk(err, summary);
+    Walk walk(err, summary, folder);
     bool allFound = true;
     for (const std::string& path : options.paths)
         allFound = walk.add(path) && allFound;

@@ -2,6 +2,7 @@
 // file from its own folder, in parallel, reported as text or as JSON.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@ struct CheckOptions {
 // Runs the check and returns its exit status: 0 when every file is without
 // problems, 1 when any has findings or is broken (or something could not be
 // read), 2 when a PATH does not exist. `progress` writes a line of files done
-// on `err` while it runs, for a terminal.
-int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress = false);
+// on `err` while it runs, for a terminal. Relative PATHs resolve against
+// `folder` and are printed as given.
+int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress = false,
+    const std::filesystem::path& folder = {});
 
 // The counts of the summary.
 struct CheckSummary {

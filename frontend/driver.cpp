@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "frontend/probe.h"
 #include "frontend/reports.h"
 #include "platform/platform.h"
 
@@ -14,15 +15,6 @@ constexpr const char* kUsage = "meshprobe Usage:\n"
                                "\tfilename.ptf\tInspect an NR2003 PTF File.\n"
                                "meshprob filename [report_file_name]\n"
                                "See readme.txt for detailed instructions.\n";
-
-// The same name, or two names of one existing file (another spelling, a
-// link): writing the report would replace the file being inspected.
-bool sameFile(const std::string& inspected, const std::string& report)
-{
-    if (inspected == report)
-        return true;
-    return platform::sameFile(inspected, report);
-}
 
 bool writeReport(const std::string& path, const std::string& text)
 {
@@ -37,20 +29,22 @@ bool writeReport(const std::string& path, const std::string& text)
 
 } // namespace
 
-int runMeshprobe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int runMeshprobe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+    const std::filesystem::path& folder)
 {
     if (args.size() <= 1) {
         out << kUsage;
         return 0;
     }
     const std::string& inspected = args[1];
-    if (args.size() > 2 && sameFile(inspected, args[2])) {
+    // The same spelling, or two names of one existing file (another spelling,
+    // a link): writing the report would replace the file being inspected.
+    if (args.size() > 2 && (inspected == args[2] || platform::sameFile(resolve(folder, inspected), resolve(folder, args[2])))) {
         out << "Error:  Report file name cannot be the same as the name of the file being inspected.\n";
         return 0;
     }
 
-    // Referenced names resolve against the working folder, as given.
-    const FileReport report = inspectFile(inspected, {});
+    const FileReport report = inspectFile(resolve(folder, inspected), folder);
     const std::string& text = report.text;
     if (report.status == FileReport::Status::FormatError || report.status == FileReport::Status::Failed) {
         out << text;
@@ -58,7 +52,7 @@ int runMeshprobe(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
-    if (args.size() > 2 && !writeReport(args[2], text)) {
+    if (args.size() > 2 && !writeReport(resolve(folder, args[2]), text)) {
         err << "Error:  Could not write report file " << args[2] << ".\n";
         return 1;
     }

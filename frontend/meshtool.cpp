@@ -9,6 +9,7 @@
 
 #include "frontend/check.h"
 #include "frontend/findings.h"
+#include "frontend/probe.h"
 #include "model/node_data.h"
 #include "platform/platform.h"
 
@@ -32,72 +33,84 @@ constexpr const char* kUsage = "Usage: meshtool COMMAND ...\n"
                                "check: 0 every file without problems, 1 findings or broken files,\n"
                                "2 usage or a PATH that does not exist.\n";
 
-bool sameFile(const std::string& a, const std::string& b)
-{
-    return a == b || platform::sameFile(a, b);
-}
-
-// Loads `path`; on a format error prints its message as meshprobe does, and
-// where it happened on standard error, and returns false.
-bool load(const std::string& path, SceneGraph& graph, std::ostream& out, std::ostream& err)
-{
-    LoadFailure failure;
-    try {
-        graph = SceneGraph(path, &failure);
-        return true;
-    } catch (const FormatError& error) {
-        out << error.what() << '\n';
-        err << locationLine(path, LoadError(error.what(), failure));
-        return false;
-    }
-}
-
 const std::string& descriptorName(const NodeRef& node)
 {
     return node->kind == NodeKind::Descriptor ? node->descriptor->name : node->object->descriptorNode->descriptor->name;
 }
 
-int validate(const std::string& path, std::ostream& out, std::ostream& err)
-{
-    SceneGraph graph;
-    if (!load(path, graph, out, err))
-        return 255;
-    std::string text;
-    for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
-        const NodeRef& node = graph.nodes[i];
-        if (node->kind == NodeKind::Object && node->object->data && !node->object->data->isValid())
-            text += "Node " + std::to_string(i) + " (" + descriptorName(node) + ") is not consistent.\n";
+// validate, resave and dump, run in `folder`: the paths they are given
+// resolve against it, and their messages name the paths as given.
+class Commands {
+public:
+    Commands(std::ostream& out, std::ostream& err, const std::filesystem::path& folder)
+        : out_(out)
+        , err_(err)
+        , folder_(folder)
+    {
     }
-    out << (text.empty() ? "All nodes are consistent.\n" : text);
-    return text.empty() ? 0 : 1;
-}
 
-int resave(const std::string& in, const std::string& target, std::ostream& out, std::ostream& err)
-{
-    if (sameFile(in, target)) {
-        out << "Error:  Output file cannot be the same as the input file.\n";
-        return 1;
+    int validate(const std::string& path)
+    {
+        SceneGraph graph;
+        if (!load(path, graph))
+            return 255;
+        std::string text;
+        for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
+            const NodeRef& node = graph.nodes[i];
+            if (node->kind == NodeKind::Object && node->object->data && !node->object->data->isValid())
+                text += "Node " + std::to_string(i) + " (" + descriptorName(node) + ") is not consistent.\n";
+        }
+        out_ << (text.empty() ? "All nodes are consistent.\n" : text);
+        return text.empty() ? 0 : 1;
     }
-    SceneGraph graph;
-    if (!load(in, graph, out, err))
-        return 255;
-    try {
-        graph.save(target);
-    } catch (const WriteError& error) {
-        err << "Error:  " << error.what() << '\n';
-        return 1;
-    }
-    return 0;
-}
 
-int dump(const std::string& path, std::ostream& out, std::ostream& err)
-{
-    SceneGraph graph;
-    if (!load(path, graph, out, err))
-        return 255;
-    out << dumpGraph(graph);
-    return 0;
-}
+    int resave(const std::string& in, const std::string& target)
+    {
+        if (in == target || platform::sameFile(resolve(folder_, in), resolve(folder_, target))) {
+            out_ << "Error:  Output file cannot be the same as the input file.\n";
+            return 1;
+        }
+        SceneGraph graph;
+        if (!load(in, graph))
+            return 255;
+        try {
+            graph.save(resolve(folder_, target));
+        } catch (const WriteError& error) {
+            err_ << "Error:  " << error.what() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+
+    int dump(const std::string& path)
+    {
+        SceneGraph graph;
+        if (!load(path, graph))
+            return 255;
+        out_ << dumpGraph(graph);
+        return 0;
+    }
+
+private:
+    // Loads `path`; on a format error prints its message as meshprobe does,
+    // and where it happened on standard error, and returns false.
+    bool load(const std::string& path, SceneGraph& graph)
+    {
+        LoadFailure failure;
+        try {
+            graph = loadGraph(resolve(folder_, path), &failure);
+            return true;
+        } catch (const FormatError& error) {
+            out_ << error.what() << '\n';
+            err_ << locationLine(path, LoadError(error.what(), failure));
+            return false;
+        }
+    }
+
+    std::ostream& out_;
+    std::ostream& err_;
+    const std::filesystem::path& folder_;
+};
 
 std::string nodeLine(const SceneGraph& graph, std::size_t index)
 {
@@ -160,7 +173,8 @@ std::string dumpGraph(SceneGraph& graph)
     return text;
 }
 
-int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress)
+int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress,
+    const std::filesystem::path& folder)
 {
     CLI::App app("meshtool");
     app.set_help_flag();
@@ -212,14 +226,15 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     try {
         if (checkCommand->parsed())
-            return runCheck(options, out, err, progress);
+            return runCheck(options, out, err, progress, folder);
+        Commands commands(out, err, folder);
         const std::vector<std::string> files = app.get_subcommands().empty() ? std::vector<std::string>() : app.get_subcommands().front()->remaining();
         if (validateCommand->parsed() && files.size() == 1)
-            return validate(files[0], out, err);
+            return commands.validate(files[0]);
         if (resaveCommand->parsed() && files.size() == 2)
-            return resave(files[0], files[1], out, err);
+            return commands.resave(files[0], files[1]);
         if (dumpCommand->parsed() && files.size() == 1)
-            return dump(files[0], out, err);
+            return commands.dump(files[0]);
     } catch (const std::bad_alloc&) {
         out << "Not enough memory to load the file.\n";
         return 255;

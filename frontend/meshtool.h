@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,8 +11,10 @@ namespace meshprobe {
 
 // The whole meshtool run: `args` as the program received them, its name
 // first. Returns the exit status. `progress`: standard error is a terminal,
-// where a long check may show how far it has come.
-int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress = false);
+// where a long check may show how far it has come. `folder` is the folder the
+// run happens in, as for runMeshprobe.
+int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress = false,
+    const std::filesystem::path& folder = {});
 
 // The listing of `meshtool dump`: every node-table entry, then the tree.
 std::string dumpGraph(NR2003::SceneGraph& graph);

@@ -1,7 +1,9 @@
-// The meshprobe command line, run as a user runs it: the built executable in a
-// temporary folder.
+// The meshprobe command line, run in process as if in a temporary folder, and
+// the built executable for what only a process shows: its exit status, a FIFO,
+// the report file it writes.
 #include <gtest/gtest.h>
 
+#include "frontend/driver.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/support.h"
 
@@ -12,7 +14,15 @@ using fixture::readFile;
 using fixture::RunResult;
 using fixture::writeFile;
 
+// A run in process, in the folder `dir`; the status as the shell would see it.
 RunResult meshprobe(const fixture::TempDir& dir, const std::vector<std::string>& args)
+{
+    return fixture::runInProcess("meshprobe", args, [&](const auto& argv, auto& out, auto& err) {
+        return ::meshprobe::runMeshprobe(argv, out, err, dir.path());
+    });
+}
+
+RunResult meshprobeProcess(const fixture::TempDir& dir, const std::vector<std::string>& args)
 {
     return fixture::runProgram(MESHPROBE_EXE, args, dir.path());
 }
@@ -49,7 +59,7 @@ TEST(Driver, CleanFileWithAndWithoutReport)
     EXPECT_EQ(run.out, "No problems found.\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 
-    run = meshprobe(dir, { "model.ptf", "report.txt", "ignored", "also ignored" });
+    run = meshprobeProcess(dir, { "model.ptf", "report.txt", "ignored", "also ignored" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "No problems found.\n");
     EXPECT_EQ(readFile(dir / "report.txt"), fixture::withSystemLineEnds("No problems found.\n"));
@@ -97,7 +107,7 @@ TEST(Driver, FormatErrorIsOneLineAndLeavesTheReportAlone)
     fixture::TempDir dir;
     writeFile(dir / "bad.3do", Bytes {}.object("GroupDescriptor").box(2, 1));
     writeFile(dir / "old.txt", "old report\n");
-    RunResult run = meshprobe(dir, { "bad.3do", "old.txt" });
+    RunResult run = meshprobeProcess(dir, { "bad.3do", "old.txt" });
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, "Group version not 1 or expected 1 after bounding box.\n");
     EXPECT_EQ(readFile(dir / "old.txt"), "old report\n");
@@ -122,7 +132,7 @@ TEST(Driver, FifoIsNotLoaded)
 {
     fixture::TempDir dir;
     fixture::makeNonRegularFile(dir.path(), "pipe.3do");
-    const RunResult run = meshprobe(dir, { fixture::nonRegularName("pipe.3do") });
+    const RunResult run = meshprobeProcess(dir, { fixture::nonRegularName("pipe.3do") });
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, "Failed to open scene graph file.\n");
 }

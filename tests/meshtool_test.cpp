@@ -1,7 +1,9 @@
-// meshtool, run as a user runs it: validate, resave, dump, and where a
-// format error happened.
+// meshtool in process, as if run in a temporary folder: validate, resave,
+// dump, and where a format error happened; the built program for its exit
+// status.
 #include <gtest/gtest.h>
 
+#include "frontend/meshtool.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/grouping.h"
 #include "tests/fixture/mesh.h"
@@ -17,9 +19,12 @@ using fixture::readFile;
 using fixture::RunResult;
 using fixture::writeFile;
 
+// A run in process, in the folder `dir`; the status as the shell would see it.
 RunResult meshtool(const fixture::TempDir& dir, const std::vector<std::string>& args)
 {
-    return fixture::runProgram(MESHTOOL_EXE, args, dir.path());
+    return fixture::runInProcess("meshtool", args, [&](const auto& argv, auto& out, auto& err) {
+        return ::meshprobe::runMeshtool(argv, out, err, false, dir.path());
+    });
 }
 
 template <class Build>
@@ -297,7 +302,7 @@ TEST(Meshtool, SaysWhereAFormatErrorHappened)
     const std::size_t at = nested.size();
     nested.object("GroupDescriptor").box(1, 1).u32(1).u32(4).object("EmptyDescriptor");
     writeFile(dir / "model.3do", nested);
-    RunResult run = meshtool(dir, { "validate", "model.3do" });
+    RunResult run = fixture::runProgram(MESHTOOL_EXE, { "validate", "model.3do" }, dir.path());
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), "");
     // A reference of the wrong type is pointed at where the reference starts.
@@ -320,7 +325,8 @@ TEST(Meshtool, SaysWhereAFormatErrorHappened)
 TEST(Meshtool, Usage)
 {
     fixture::TempDir dir;
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> { {}, { "frobnicate" }, { "validate" }, { "resave", "a" } }) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {}, { "frobnicate" }, { "validate" }, { "resave", "a" }, { "dump", "a", "b" } }) {
         const RunResult run = meshtool(dir, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
@@ -329,6 +335,9 @@ TEST(Meshtool, Usage)
     const RunResult help = meshtool(dir, { "--help" });
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: meshtool", 0), 0u);
+    const RunResult version = meshtool(dir, { "--version" });
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "meshtool " MESHPROBE_VERSION "\n");
 }
 
 } // namespace

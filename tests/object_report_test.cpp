@@ -1,9 +1,9 @@
 // The object-file report: root types that get one line, and the MIP file of
-// every texture looked for in the working folder or in ../shared/.
+// every texture looked for in the file's folder or in ../shared/ beside it.
 #include <gtest/gtest.h>
 
 #include <functional>
-
+#include "frontend/driver.h"
 #include "frontend/reports.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
@@ -51,10 +51,13 @@ Bytes& shapeWith(Bytes& file, const std::vector<Slot>& slots)
     return fixture::geometry(file);
 }
 
+// meshprobe on the file, in process, as if run in the working folder.
 fixture::RunResult inspect(const Folders& folders, const Bytes& file)
 {
     fixture::writeFile(folders.work / "model.3do", file);
-    return fixture::runProgram(MESHPROBE_EXE, { "model.3do" }, folders.work);
+    return fixture::runInProcess("meshprobe", { "model.3do" }, [&](const auto& argv, auto& out, auto& err) {
+        return meshprobe::runMeshprobe(argv, out, err, folders.work);
+    });
 }
 
 TEST(ObjectReport, MipFilesInTableOrder)
@@ -135,22 +138,6 @@ TEST(ObjectReport, RootTypes)
     }
 }
 
-// Moves into a folder for the life of the object.
-class InFolder {
-public:
-    explicit InFolder(const std::filesystem::path& folder)
-        : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(previous_); }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
-
 TEST(ObjectReport, SharedFolderOverrideAndIndent)
 {
     Folders folders;
@@ -183,11 +170,10 @@ TEST(ObjectReport, SharedFolderOverrideAndIndent)
         { "nothing found", clean, true, true, false, "", false },
         { "nothing found keeps the flag", clean, false, false, true, "", true },
     };
-    InFolder inWork(folders.work);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         bool found = c.foundBefore;
-        EXPECT_EQ(meshprobe::reportObjectFile(c.graph, c.indent, c.inSharedFolder, found), c.text);
+        EXPECT_EQ(meshprobe::reportObjectFile(c.graph, c.indent, c.inSharedFolder, found, folders.work), c.text);
         EXPECT_EQ(found, c.foundAfter);
     }
 }

@@ -1,4 +1,4 @@
-// Track files end to end: the built meshprobe run on whole tracks in a track
+// Track files end to end: meshprobe run in process on whole tracks in a track
 // folder beside a shared folder, the bundled examples (the files make_examples
 // writes, and the reports they give), and whole tracks with track objects
 // written back byte for byte.
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include "frontend/driver.h"
 
 #include "model/graph.h"
 #include "model/node_data.h"
@@ -41,6 +42,14 @@ Bytes objectOfShapes(std::initializer_list<std::string_view> textures)
     return file;
 }
 
+// meshprobe in process, as if run in `folder`.
+RunResult meshprobeIn(const fs::path& folder, const std::vector<std::string>& args)
+{
+    return fixture::runInProcess("meshprobe", args, [&](const auto& argv, auto& out, auto& err) {
+        return ::meshprobe::runMeshprobe(argv, out, err, folder);
+    });
+}
+
 // The folder "track", where meshprobe runs, and the shared folder beside it,
 // with the track objects and textures the tracks below refer to.
 struct TrackFolder {
@@ -71,10 +80,7 @@ struct TrackFolder {
         writeFile(shared / "post.3do", objectOfShapes({ "flag.mip" }));
     }
 
-    RunResult meshprobe(const std::vector<std::string>& args) const
-    {
-        return fixture::runProgram(MESHPROBE_EXE, args, track);
-    }
+    RunResult meshprobe(const std::vector<std::string>& args) const { return meshprobeIn(track, args); }
 };
 
 // A decal whose texture may lie in the shared folder.
@@ -317,7 +323,7 @@ TEST(Examples, Reports)
     for (const auto& [name, report] : reports) {
         SCOPED_TRACE(name);
         const fs::path path = kExamples / name;
-        const RunResult run = fixture::runProgram(MESHPROBE_EXE, { path.filename().string() }, path.parent_path());
+        const RunResult run = meshprobeIn(path.parent_path(), { path.filename().string() });
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, report);
     }

@@ -1,12 +1,13 @@
 // The track-file report: the lines for missing textures, track object files,
 // path and audio files, and the sub-report on each track object's 3DO file.
 // The report walks the node table, not the tree, so each graph here joins the
-// tables of several small files; it runs in a folder of its own, beside a
-// shared folder.
+// tables of several small files; its names resolve against a folder of its
+// own, beside a shared folder.
 #include <gtest/gtest.h>
 
 #include "frontend/reports.h"
 #include "tests/fixture/bytes.h"
+#include "tests/fixture/mesh.h"
 #include "tests/fixture/support.h"
 #include "tests/fixture/surfaces.h"
 #include "tests/fixture/tso.h"
@@ -18,8 +19,8 @@ using fixture::Bytes;
 using fixture::writeFile;
 using NR2003::SceneGraph;
 
-// The working folder "track" and the shared folder beside it, with the files
-// the cases refer to. The test runs inside "track".
+// The folder "track" and the shared folder beside it, with the files the
+// cases refer to. Names resolve against "track".
 class TrackFolder {
 public:
     TrackFolder()
@@ -51,21 +52,12 @@ public:
         writeFile(shared / "dual.3do", appearanceRoot);
         writeFile(track / "version.3do", badVersion);
         writeFile(track / "short.3do", Bytes {}.raw(clean.span().first(clean.size() - 1)));
+    }
 
-        previous_ = fs::current_path();
-        fs::current_path(track);
-    }
-    ~TrackFolder()
-    {
-        std::error_code ignored;
-        fs::current_path(previous_, ignored);
-    }
-    TrackFolder(const TrackFolder&) = delete;
-    TrackFolder& operator=(const TrackFolder&) = delete;
+    fs::path track() const { return dir_ / "track"; }
 
 private:
     fixture::TempDir dir_;
-    fs::path previous_;
 };
 
 // One graph whose node table holds the tables of `files`, in order.
@@ -155,7 +147,7 @@ TEST(TrackReport, Lines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(meshprobe::reportTrackFile(joined(c.table)), c.report);
+        EXPECT_EQ(meshprobe::reportTrackFile(joined(c.table), folder.track()), c.report);
     }
 }
 
@@ -178,9 +170,53 @@ TEST(TrackReport, SubReportOnItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         bool problemFound = false;
-        EXPECT_EQ(meshprobe::reportTsoObjectFile(c.path, c.inSharedFolder, problemFound), c.report);
+        EXPECT_EQ(meshprobe::reportTsoObjectFile(c.path, c.inSharedFolder, problemFound, folder.track()), c.report);
         EXPECT_EQ(problemFound, c.problemFound);
     }
+}
+
+TEST(TrackReport, OneLoadForManyTrackObjectsOfOneFile)
+{
+    TrackFolder folder;
+    // Many track objects naming one file, with other nodes between them.
+    std::vector<Bytes> table;
+    for (int i = 0; i < 50; ++i) {
+        table.push_back(tso("appearance.3do"));
+        table.push_back(texture("gone.mip"));
+    }
+    const SceneGraph graph = joined(table);
+    std::string expected;
+    for (int i = 0; i < 50; ++i)
+        expected += "TSO (appearance.3do) Report:\n\tAppearanceDescriptor is not a valid 3DO root node.\n"
+                    "MIP File gone.mip not found.\n";
+    EXPECT_EQ(meshprobe::reportTrackFile(graph, folder.track()), expected);
+    // Every track object's finding holds the result of the one load.
+    const std::vector<meshprobe::Finding> findings = meshprobe::findInTrackFile(graph, folder.track());
+    ASSERT_EQ(findings.size(), 100u);
+    for (std::size_t i = 0; i < findings.size(); i += 2) {
+        EXPECT_EQ(findings[i].kind, meshprobe::FindingKind::TrackObject);
+        EXPECT_EQ(findings[i].object, findings[0].object);
+    }
+}
+
+TEST(TrackReport, TrackObjectsOfOneFileThatDifferAreLoadedAgain)
+{
+    TrackFolder folder;
+    const fs::path shared = folder.track() / "../shared";
+    // The shared object's texture lies beside the track only; as a shared
+    // object its textures are looked for in the shared folder.
+    writeFile(shared / "post.3do", [] {
+        Bytes file;
+        return fixture::shape(file, "here.mip");
+    }());
+    const SceneGraph graph = joined({ tso("../shared/post.3do"), tso("post.3do", 1), tso("../shared/post.3do"),
+        tso("dual.3do"), tso("dual.3do", 1) });
+    EXPECT_EQ(meshprobe::reportTrackFile(graph, folder.track()),
+        "Shared TSO (post.3do) Report:\n"
+        "MIP File here.mip not found.\n"
+        "Shared TSO (dual.3do) Report:\n"
+        "\tAppearanceDescriptor is not a valid 3DO root node.\n");
+
 }
 
 } // namespace

@@ -382,7 +382,6 @@ async function checkRun(files) {
         save1.onclick = () => save('meshprobe-report.json', json + '\n', 'application/json');
         save2.onclick = () => save('meshprobe-report.txt', textReport(report), 'text/plain');
         label.replaceWith(element('p', { class: 'summary' }, summaryLine(report.summary)), element('p', { class: 'actions' }, save1, save2));
-        section.report = report;
     } catch (error) {
         progress.remove();
         label.replaceWith(element('p', { class: 'message' }, error.message));

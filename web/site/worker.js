@@ -49,14 +49,17 @@ function run(args) {
     };
 }
 
-// Scene-graph files up to this size are read into memory before the check,
-// all at once: each read from a File is a round trip to the browser, which a
-// loader reading a small file block by block would pay for every file. The
-// others, large ones and those only looked for (textures, paths, sounds),
-// are linked to their File and read in place, only as far as needed.
-const inMemoryLimit = 32 << 20;
+// Reads from a File are round trips to the browser, and the loader reads
+// block by block, large arrays again when they are used, and a track's check
+// loads each track object's file once per use. So the scene-graph files are
+// read into memory when the run starts, the smallest first, up to this many
+// bytes in all; each other file up to this size is read into memory for its
+// own check only. Larger files, and the files only looked for (textures,
+// paths, sounds), are read in place.
+const inMemoryLimit = 256 << 20;
 
-// Lays `files` out under a new folder and makes it the current one.
+// Lays `files` out under a new folder, each a link to its File in a WORKERFS
+// mount beside it or its bytes, and makes the folder the current one.
 async function mount(files) {
     const FS = module.FS;
     const root = '/session' + ++session;
@@ -64,14 +67,6 @@ async function mount(files) {
     FS.mkdir(blobs);
     FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob })) }, blobs);
     FS.mkdir(root);
-    const copied = new Map();
-    const small = files.filter((file) => isSceneGraphFile(file.path) && file.blob.size <= inMemoryLimit);
-    for (let i = 0; i < small.length; i += 32) {
-        const batch = small.slice(i, i + 32);
-        // A file that cannot be read now stays linked: the check then says what it can of it.
-        const contents = await Promise.all(batch.map((file) => file.blob.arrayBuffer().catch(() => null)));
-        batch.forEach((file, k) => contents[k] && copied.set(file.path, new Uint8Array(contents[k])));
-    }
     const folders = new Set();
     for (const file of files) {
         const slash = file.path.lastIndexOf('/');
@@ -79,14 +74,40 @@ async function mount(files) {
             folders.add(file.path.slice(0, slash));
             FS.mkdirTree(root + '/' + file.path.slice(0, slash));
         }
-        const at = root + '/' + file.path;
-        if (copied.has(file.path))
-            FS.writeFile(at, copied.get(file.path));
-        else
-            FS.symlink(blobs + '/' + file.path, at);
+        FS.symlink(blobs + '/' + file.path, root + '/' + file.path);
+    }
+    const scene = files.filter((file) => isSceneGraphFile(file.path)).sort((a, b) => a.blob.size - b.blob.size);
+    let budget = inMemoryLimit;
+    for (const file of scene) {
+        budget -= file.blob.size;
+        if (budget < 0)
+            break;
+        await holdInMemory(root, file);
     }
     FS.chdir(root);
     return root;
+}
+
+// Puts the bytes of `file` in place of its link while it is checked; returns
+// what puts the link back.
+async function holdInMemory(root, file) {
+    const FS = module.FS;
+    const at = root + '/' + file.path;
+    if (file.blob.size > inMemoryLimit || !FS.isLink(FS.lstat(at).mode))
+        return () => {};
+    let bytes;
+    try {
+        bytes = new Uint8Array(await file.blob.arrayBuffer());
+    } catch {
+        // Unreadable now: the check reads it in place and says what it finds.
+        return () => {};
+    }
+    FS.unlink(at);
+    FS.writeFile(at, bytes);
+    return () => {
+        FS.unlink(at);
+        FS.symlink(root + '.files/' + file.path, at);
+    };
 }
 
 function unmount(root) {
@@ -128,6 +149,7 @@ function isSceneGraphFile(path) {
 // run over the whole folder would give them: files in the byte order of
 // their paths, the counts added up.
 async function check(id, files) {
+    const byPath = new Map(files.map((file) => [file.path, file]));
     const targets = files.filter((file) => isSceneGraphFile(file.path)).map((file) => file.path);
     targets.sort((a, b) => compareBytes(utf8.encode(a), utf8.encode(b)));
     const records = [];
@@ -137,7 +159,9 @@ async function check(id, files) {
         const began = performance.now();
         let report;
         try {
+            const release = await holdInMemory(root, byPath.get(targets[i]));
             report = checkOne(targets[i]);
+            release();
         } catch (error) {
             // The module stopped (a trap, memory it could not grow): start a
             // fresh one for the files that follow.

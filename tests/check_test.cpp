@@ -1,0 +1,304 @@
+// meshtool check in process: which files a walk finds and in what order, the
+// text and JSON forms, the exit statuses, and files that are not files.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include "frontend/check.h"
+#include "frontend/meshtool.h"
+#include "tests/fixture/bytes.h"
+#include "tests/fixture/grouping.h"
+#include "tests/fixture/mesh.h"
+#include "tests/fixture/support.h"
+#include "tests/fixture/track.h"
+#include "tests/fixture/tso.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::Bytes;
+using fixture::writeFile;
+
+using CheckRun = fixture::RunResult;
+
+CheckRun meshtool(std::vector<std::string> args, bool progress = false)
+{
+    args.insert(args.begin(), "check");
+    return fixture::runInProcess("meshtool", args, [&](const auto& argv, auto& out, auto& err) {
+        return meshprobe::runMeshtool(argv, out, err, progress);
+    });
+}
+
+Bytes objectWith(std::string_view texture)
+{
+    Bytes file;
+    return fixture::shape(file, texture);
+}
+
+// A mod: a track folder beside its shared folder, and a car folder. The track
+// names its objects and textures relative to its own folder, so a check from
+// anywhere else only passes if names resolve against the file's folder.
+struct Mod {
+    fixture::TempDir dir;
+    fs::path top = dir / "mod";
+
+    Mod()
+    {
+        fs::create_directories(top / "tracks/oval");
+        fs::create_directories(top / "tracks/shared");
+        fs::create_directories(top / "cars/red");
+        writeFile(top / "tracks/oval/here.mip", "x");
+        writeFile(top / "tracks/shared/flag.mip", "x");
+        writeFile(top / "tracks/oval/clean.3do", objectWith("here.mip"));
+        writeFile(top / "tracks/shared/flag.3do", objectWith("flag.mip"));
+        fixture::TrackLayout layout;
+        layout.objects = {
+            [](Bytes& f) { fixture::tsoReference(f, "clean.3do"); },
+            [](Bytes& f) { fixture::tsoReference(f, "flag.3do", {}, {}, 1); },
+            [](Bytes& f) { fixture::tsoReference(f, "gone.3do", "gone.pth"); },
+        };
+        Bytes track;
+        writeFile(top / "tracks/oval/oval.ptf", fixture::track(track, layout));
+        writeFile(top / "cars/red/BODY.3DO", objectWith("paint.mip"));
+        writeFile(top / "cars/red/broken.3do", Bytes {}.object("GroupDescriptor").box(2, 1));
+        writeFile(top / "cars/red/notes.txt", "not a scene graph");
+        fs::create_directory(top / "cars/folder.3do"); // a folder is walked, never checked
+        writeFile(top / "cars/folder.3do/.ptf", Bytes {}.null());
+    }
+
+    std::string path(const std::string& below) const { return (top / below).generic_string(); }
+};
+
+TEST(Check, TextFormInPathOrder)
+{
+    const Mod mod;
+    const std::string expected = mod.path("cars/folder.3do/.ptf") + ": no problems\n"
+        + mod.path("cars/red/BODY.3DO") + ": 1 finding\n"
+        + "  MIP File paint.mip not found.\n"
+        + mod.path("cars/red/broken.3do") + ":92: in node 1 GroupDescriptor: Group version not 1 or expected 1 after bounding box.\n"
+        + mod.path("tracks/oval/clean.3do") + ": no problems\n"
+        + mod.path("tracks/oval/oval.ptf") + ": 2 findings\n"
+        + "  Path file gone.pth for TSOReference not found.\n"
+        + "  3DO File gone.3do not found.\n"
+        + mod.path("tracks/shared/flag.3do") + ": no problems\n"
+        + "Checked 6 files: 3 without problems, 2 with findings, 1 broken.\n";
+    for (const char* jobs : { "1", "4" }) {
+        SCOPED_TRACE(jobs);
+        const CheckRun run = meshtool({ "--jobs", jobs, mod.top.string() });
+        EXPECT_EQ(run.out, expected);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+TEST(Check, EachFileOnceUnderItsFirstPath)
+{
+    const Mod mod;
+    fs::create_symlink(mod.top / "cars", mod.top / "tracks/oval/loop"); // not followed
+    fs::create_symlink(mod.top / "tracks/oval/clean.3do", mod.top / "cars/a-link.3do");
+    fs::create_hard_link(mod.top / "tracks/oval/clean.3do", mod.top / "cars/red/hard.3do");
+    const CheckRun run = meshtool({ mod.path("tracks/oval/clean.3do"), mod.path("cars"), mod.path("tracks/oval"),
+        mod.path("tracks/oval/") + "oval.ptf" });
+    // The link is checked from its own folder, where the texture is not.
+    EXPECT_EQ(run.out, mod.path("cars/a-link.3do") + ": 1 finding\n"
+            + "  MIP File here.mip not found.\n"
+            + mod.path("cars/folder.3do/.ptf") + ": no problems\n"
+            + mod.path("cars/red/BODY.3DO") + ": 1 finding\n"
+            + "  MIP File paint.mip not found.\n"
+            + mod.path("cars/red/broken.3do") + ":92: in node 1 GroupDescriptor: Group version not 1 or expected 1 after bounding box.\n"
+            + mod.path("tracks/oval/oval.ptf") + ": 2 findings\n"
+            + "  Path file gone.pth for TSOReference not found.\n"
+            + "  3DO File gone.3do not found.\n"
+            + "Checked 5 files: 1 without problems, 3 with findings, 1 broken.\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST(Check, StatusesAndUsage)
+{
+    const Mod mod;
+    const std::string clean = mod.path("tracks/oval/clean.3do");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string errStart;
+    };
+    const std::vector<Case> cases {
+        { { clean }, 0, clean + ": no problems\nChecked 1 file: 1 without problems, 0 with findings, 0 broken.\n", "" },
+        { { mod.path("none"), clean }, 2, clean + ": no problems\nChecked 1 file: 1 without problems, 0 with findings, 0 broken.\n",
+            "meshtool check: " + mod.path("none") + ": no such file or folder\n" },
+        { { mod.path("cars/red/notes.txt") }, 1,
+            mod.path("cars/red/notes.txt") + ":0: Object index is greater than the number of ndoes read plus 1.\nChecked 1 file: 0 without problems, 0 with findings, 1 broken.\n", "" },
+        { { mod.path("tracks/shared") }, 0, "", "" },
+        { { mod.path("cars/red") }, 1, "", "" },
+        { {}, 2, "", "meshtool check: PATH is required\nUsage: meshtool" },
+        { { "--jobs", "0", clean }, 2, "", "meshtool check: --jobs: N must be a whole number from 1 to 999999\nUsage: meshtool" },
+        { { "--jobs", "two", clean }, 2, "", "meshtool check: --jobs" },
+        { { "--frobnicate", clean }, 2, "", "meshtool check: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        const CheckRun run = meshtool(c.args);
+        EXPECT_EQ(run.status, c.status);
+        if (!c.out.empty()) {
+            EXPECT_EQ(run.out, c.out);
+        }
+        EXPECT_EQ(run.err.substr(0, c.errStart.size()), c.errStart);
+        if (c.errStart.empty()) {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+TEST(Check, FilesThatAreNotFiles)
+{
+    fixture::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe.3do").c_str(), 0600), 0);
+    fs::create_symlink(dir / "nowhere.3do", dir / "dangling.ptf");
+    fs::create_symlink(dir.path(), dir / "self"); // a loop, were links to folders followed
+    const std::string top = dir.path().generic_string();
+    const CheckRun run = meshtool({ "--jobs", "2", top, "/dev/null" });
+    EXPECT_EQ(run.out, "/dev/null: Failed to open scene graph file.\n"
+            + top + "/dangling.ptf: Failed to open scene graph file.\n"
+            + top + "/pipe.3do: Failed to open scene graph file.\n"
+            + "Checked 3 files: 0 without problems, 0 with findings, 3 broken.\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// A folder whose path is longer than the system accepts: a folder that cannot
+// be read, even by the superuser. Built and removed by names relative to open
+// folders, since no full path reaches its bottom.
+class DeepFolder {
+public:
+    explicit DeepFolder(const fs::path& top)
+        : top_(top)
+    {
+        int folder = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int level = 0; level < kLevels && folder >= 0; ++level) {
+            ::mkdirat(folder, kName.c_str(), 0700);
+            const int inner = ::openat(folder, kName.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(folder);
+            folder = inner;
+        }
+        if (folder >= 0)
+            ::close(folder);
+    }
+    ~DeepFolder() { removeBelow(::open(top_.c_str(), O_RDONLY | O_DIRECTORY), 0); }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+private:
+    static constexpr int kLevels = 20;
+    inline static const std::string kName = std::string(250, 'd');
+
+    static void removeBelow(int folder, int level)
+    {
+        if (folder < 0)
+            return;
+        if (level < kLevels)
+            removeBelow(::openat(folder, kName.c_str(), O_RDONLY | O_DIRECTORY), level + 1);
+        ::unlinkat(folder, kName.c_str(), AT_REMOVEDIR);
+        ::close(folder);
+    }
+
+    fs::path top_;
+};
+
+TEST(Check, UnreadableFolderIsCountedAndNotFatal)
+{
+    fixture::TempDir dir;
+    writeFile(dir / "a.3do", Bytes {}.null());
+    const DeepFolder deep(dir.path());
+    const CheckRun run = meshtool({ "--json", dir.path().string() });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("meshtool check: cannot read "), std::string::npos);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+    const nlohmann::json document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document["summary"]["unreadable"], 1);
+    EXPECT_EQ(document["summary"]["ok"], 1);
+}
+
+TEST(Check, JsonFindingsAsData)
+{
+    const Mod mod;
+    fs::create_directories(mod.top / "cars/blue");
+    // Bytes beyond ASCII in a name come back as the characters of the same value.
+    writeFile(mod.top / "cars/blue/\xE9t\xE9.3do", objectWith("caf\xE9\xFF.mip"));
+    const CheckRun run = meshtool({ "--json", "--jobs", "3", mod.path("cars/blue"), mod.path("tracks"), mod.path("cars/red/broken.3do") });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const nlohmann::ordered_json document = nlohmann::ordered_json::parse(run.out);
+    // Laid out as the library lays it out, though written a file at a time.
+    EXPECT_EQ(run.out, document.dump(2) + "\n");
+
+    const std::string blue = mod.path("cars/blue/\xC3\xA9t\xC3\xA9.3do");
+    const auto expected = nlohmann::ordered_json::parse(R"({ "version": 1, "files": [
+        { "path": ")" + blue + R"(", "status": "findings", "root": "ShapeDescriptor",
+          "report": "MIP File caf\u00e9\u00ff.mip not found.\n",
+          "findings": [ { "kind": "missing-mip", "text": "MIP File caf\u00e9\u00ff.mip not found.\n",
+                          "name": "caf\u00e9\u00ff.mip", "shared": false,
+                          "probed": ")" + mod.path("cars/blue/caf\xC3\xA9\xC3\xBF.mip") + R"(" } ] },
+        { "path": ")" + mod.path("cars/red/broken.3do") + R"(", "status": "format-error", "root": null,
+          "report": "Group version not 1 or expected 1 after bounding box.\n", "findings": [],
+          "error": { "message": "Group version not 1 or expected 1 after bounding box.", "offset": 92,
+                     "nodes": [ { "index": 1, "descriptor": "GroupDescriptor" } ] } },
+        { "path": ")" + mod.path("tracks/oval/clean.3do") + R"(", "status": "ok", "root": "ShapeDescriptor",
+          "report": "No problems found.\n", "findings": [] },
+        { "path": ")" + mod.path("tracks/oval/oval.ptf") + R"(", "status": "findings", "root": "TrackDescriptor",
+          "report": "Path file gone.pth for TSOReference not found.\n3DO File gone.3do not found.\n",
+          "findings": [ { "kind": "missing-path", "text": "Path file gone.pth for TSOReference not found.\n", "name": "gone.pth" },
+                        { "kind": "missing-3do", "text": "3DO File gone.3do not found.\n", "name": "gone.3do",
+                          "shared": false, "probed": ")" + mod.path("tracks/oval/gone.3do") + R"(" } ] },
+        { "path": ")" + mod.path("tracks/shared/flag.3do") + R"(", "status": "ok", "root": "ShapeDescriptor",
+          "report": "No problems found.\n", "findings": [] } ],
+      "summary": { "files": 5, "ok": 2, "findings": 2, "formatErrors": 1, "failed": 0, "unreadable": 0 } })");
+    EXPECT_EQ(document, expected) << document.dump(2);
+}
+
+TEST(Check, JsonTrackObjectsNestTheirFindings)
+{
+    fixture::TempDir top;
+    const fs::path dir = top / "track";
+    fs::create_directory(dir);
+    fs::create_directory(top / "shared");
+    writeFile(top / "shared/post.3do", objectWith("pole.mip"));
+    writeFile(top / "shared/lamp.3do", Bytes {}.object("EmptyDescriptor"));
+    writeFile(dir / "cut.3do", objectWith("x.mip").str().substr(0, 30));
+    fixture::TrackLayout layout;
+    layout.objects = {
+        [](Bytes& f) { fixture::tsoReference(f, "post.3do", {}, {}, 1); },
+        [](Bytes& f) { fixture::tsoReference(f, "lamp.3do", {}, {}, 1); },
+        [](Bytes& f) { fixture::tsoReference(f, "cut.3do"); },
+    };
+    Bytes trackFile;
+    writeFile(dir / "t.ptf", fixture::track(trackFile, layout));
+    const CheckRun run = meshtool({ "--json", (dir / "t.ptf").string() });
+    const nlohmann::json findings = nlohmann::json::parse(run.out)["files"][0]["findings"];
+    ASSERT_EQ(findings.size(), 3u);
+    const std::string track = dir.generic_string();
+    EXPECT_EQ(findings[0], nlohmann::json::parse(R"({ "kind": "track-object", "text": "Shared TSO (post.3do) Report:\nMIP File pole.mip not found.\n",
+        "name": "post.3do", "shared": true, "probed": ")" + track + R"(/../shared/post.3do",
+        "findings": [ { "kind": "missing-mip", "text": "MIP File pole.mip not found.\n", "name": "pole.mip", "shared": false,
+                        "probed": ")" + track + R"(/../shared/pole.mip" } ] })"));
+    EXPECT_EQ(findings[1]["findings"], nlohmann::json::parse(R"([ { "kind": "no-visual-geometry",
+        "text": "\tRoot node:  EmptyDescriptor does not have any visual geometry.\n", "descriptor": "EmptyDescriptor" } ])"));
+    EXPECT_EQ(findings[2]["text"], "TSO (cut.3do) Report:\nUnexpected end of file.\n");
+    EXPECT_EQ(findings[2]["error"], nlohmann::json::parse(R"({ "message": "Unexpected end of file.", "offset": 30, "nodes": [] })"));
+    EXPECT_FALSE(findings[2].contains("findings"));
+}
+
+TEST(Check, ProgressOnlyWhenAsked)
+{
+    const Mod mod;
+    const CheckRun quiet = meshtool({ "--jobs", "1", mod.top.string() });
+    EXPECT_EQ(quiet.err, "");
+    const CheckRun shown = meshtool({ "--jobs", "1", mod.top.string() }, true);
+    EXPECT_EQ(shown.out, quiet.out);
+    EXPECT_NE(shown.err.find("\r1 of 6 files checked"), std::string::npos);
+    EXPECT_EQ(shown.err.back(), '\r'); // cleared at the end
+}
+
+} // namespace
