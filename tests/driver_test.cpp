@@ -77,7 +77,7 @@ TEST(Driver, RootTypeLines)
     RunResult run = meshprobe(dir, { "empty.3do", "r.txt" });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "Root node:  EmptyDescriptor does not have any visual geometry.\n");
-    EXPECT_EQ(readFile(dir / "r.txt"), run.outBytes);
+    EXPECT_EQ(readFile(dir / "r.txt"), fixture::withSystemLineEnds(run.out));
     run = meshprobe(dir, { "app.3do" });
     EXPECT_EQ(run.out, "AppNodeDescriptor is not a valid 3DO root node.\n");
 }
