@@ -6,9 +6,15 @@ namespace meshprobe {
 
 std::string resolve(const std::filesystem::path& base, const std::string& name)
 {
-    if (base.empty())
+    if (base.empty() || std::filesystem::path(name).is_absolute())
         return name;
-    return (base / std::filesystem::path(name)).generic_string();
+    // The name is joined as the bytes it was stored as: a path object would
+    // recode it on Windows, where a path holds UTF-16 and these bytes are in
+    // the system's code page.
+    std::string joined = base.generic_string();
+    if (!joined.ends_with('/'))
+        joined += '/';
+    return joined + name;
 }
 
 bool probeFile(const std::string& path)

@@ -3,6 +3,7 @@
 // scene-graph files as bytes, and only regular files loaded.
 #include <gtest/gtest.h>
 
+#include "frontend/probe.h"
 #include "platform/platform.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/grouping.h"
@@ -88,6 +89,16 @@ TEST(Platform, WriteFileWritesBytes)
     EXPECT_EQ(readFile(dir / "out.bin"), "x");
     EXPECT_EQ(platform::writeFile(dir.path().string(), "x"), platform::WriteStatus::NotOpened);
     EXPECT_EQ(platform::writeFile((dir / "no-such-folder" / "out.bin").string(), "x"), platform::WriteStatus::NotOpened);
+}
+
+// A stored name reaches the system as the bytes it was stored as, whatever
+// folder it is looked for from.
+TEST(Platform, NamesKeepTheirBytes)
+{
+    const std::string name = "caf\xE9 \x81\xFF.mip";
+    EXPECT_EQ(meshprobe::resolve({}, name), name);
+    EXPECT_EQ(meshprobe::resolve("track", name), "track/" + name);
+    EXPECT_EQ(meshprobe::resolve("track/", "../shared/" + name), "track/../shared/" + name);
 }
 
 // Standard output and the report file are text, with the line ends of the

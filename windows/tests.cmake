@@ -21,5 +21,7 @@ if(MESHPROBE_WINESERVER AND MESHPROBE_WINE)
   add_test(NAME wine.stop COMMAND sh -c "${prefix} '${MESHPROBE_WINESERVER}' --kill >/dev/null 2>&1 || true")
   set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
-  set(MESHPROBE_TEST_PROPERTIES FIXTURES_REQUIRED wine)
+  # A test that hangs under wine fails after two minutes instead of holding
+  # up the run; none needs more than a few seconds.
+  set(MESHPROBE_TEST_PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 endif()
