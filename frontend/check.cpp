@@ -95,7 +95,7 @@ private:
     // `shown` is the folder's path as printed; empty for ".".
     void walk(const fs::path& folder, const fs::path& shown)
     {
-        const std::string named = shown.empty() ? "." : shown.generic_string();
+        const std::string named = shown.empty() ? "." : platform::genericName(shown);
         std::error_code error;
         fs::directory_iterator entries(folder, error);
         if (error) {
@@ -107,7 +107,7 @@ private:
             const fs::path name = entry.path().filename();
             const fs::file_status own = entry.symlink_status(error);
             if (error) {
-                unreadable((shown / name).generic_string(), error);
+                unreadable(platform::genericName(shown / name), error);
                 error.clear();
                 continue;
             }
@@ -128,7 +128,7 @@ private:
 
     void addFile(const fs::path& path)
     {
-        const std::string shown = path.generic_string();
+        const std::string shown = platform::genericName(path);
         const std::string opened = resolve(folder_, shown);
         candidates_.push_back({ shown, opened, platform::identify(opened) });
     }

@@ -11,7 +11,7 @@ std::string resolve(const std::filesystem::path& base, const std::string& name)
     // The name is joined as the bytes it was stored as: a path object would
     // recode it on Windows, where a path holds UTF-16 and these bytes are in
     // the system's code page.
-    std::string joined = base.generic_string();
+    std::string joined = platform::genericName(base);
     if (!joined.ends_with('/'))
         joined += '/';
     return joined + name;

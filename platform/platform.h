@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,11 @@ struct FileId {
     friend bool operator==(const FileId&, const FileId&) = default;
 };
 std::optional<FileId> identify(const std::string& path);
+
+// A path in the form the other functions here take, with '/' between its
+// parts: the bytes of the stored names, in the system's code page on Windows
+// (where std::filesystem would give UTF-8).
+std::string genericName(const std::filesystem::path& path);
 
 // Whether two names, both existing, lead to the same file (another spelling,
 // a link).

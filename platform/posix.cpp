@@ -97,6 +97,11 @@ std::optional<FileId> identify(const std::string& path)
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
 }
 
+std::string genericName(const std::filesystem::path& path)
+{
+    return path.generic_string();
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     const auto first = identify(a);

@@ -107,6 +107,18 @@ std::optional<FileId> identify(const std::string& path)
             | info.ftLastWriteTime.dwLowDateTime) };
 }
 
+std::string genericName(const std::filesystem::path& path)
+{
+    const std::wstring wide = path.generic_wstring();
+    if (wide.empty())
+        return {};
+    const int length = static_cast<int>(wide.size());
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     const auto first = identify(a);

@@ -65,7 +65,8 @@ struct Mod {
         writeFile(top / "cars/folder.3do/.ptf", Bytes {}.null());
     }
 
-    std::string path(const std::string& below) const { return (top / below).generic_string(); }
+    // `below` is kept as the bytes given, which a path object would recode on Windows.
+    std::string path(const std::string& below) const { return top.generic_string() + "/" + below; }
 };
 
 TEST(Check, TextFormInPathOrder)
@@ -93,7 +94,10 @@ TEST(Check, TextFormInPathOrder)
 TEST(Check, EachFileOnceUnderItsFirstPath)
 {
     const Mod mod;
-    fs::create_symlink(mod.top / "cars", mod.top / "tracks/oval/loop"); // not followed
+    std::error_code error;
+    fs::create_symlink(mod.top / "cars", mod.top / "tracks/oval/loop", error); // not followed
+    if (error)
+        GTEST_SKIP() << "symbolic links cannot be made here: " << error.message();
     fs::create_symlink(mod.top / "tracks/oval/clean.3do", mod.top / "cars/a-link.3do");
     fs::create_hard_link(mod.top / "tracks/oval/clean.3do", mod.top / "cars/red/hard.3do");
     const CheckRun run = meshtool({ mod.path("tracks/oval/clean.3do"), mod.path("cars"), mod.path("tracks/oval"),
