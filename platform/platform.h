@@ -36,7 +36,11 @@ public:
 
     // Whether the file still has the size and modification time it had when
     // it was opened.
-    bool unchanged() const;
+    bool unchanged() const
+    {
+        Stamp now;
+        return stampOf(handle_, now) && now == stamp_;
+    }
 
 private:
     struct Stamp {
@@ -45,7 +49,14 @@ private:
         friend bool operator==(const Stamp&, const Stamp&) = default;
     };
 
-    InputFile(std::intptr_t handle, Stamp stamp);
+    InputFile(std::intptr_t handle, Stamp stamp)
+        : handle_(handle)
+        , size_(stamp.size)
+        , stamp_(stamp)
+    {
+    }
+    // The size and modification time of an open file; false when they
+    // cannot be had.
     static bool stampOf(std::intptr_t handle, Stamp& stamp);
 
     std::intptr_t handle_;

@@ -24,13 +24,6 @@ int openForReading(const std::string& path)
 
 } // namespace
 
-InputFile::InputFile(std::intptr_t handle, Stamp stamp)
-    : handle_(handle)
-    , size_(stamp.size)
-    , stamp_(stamp)
-{
-}
-
 InputFile::~InputFile()
 {
     ::close(static_cast<int>(handle_));
@@ -68,12 +61,6 @@ std::size_t InputFile::readAt(std::uint64_t offset, void* into, std::size_t size
         if (errno != EINTR)
             return 0;
     }
-}
-
-bool InputFile::unchanged() const
-{
-    Stamp now;
-    return stampOf(handle_, now) && now == stamp_;
 }
 
 bool isPresent(const std::string& path)

@@ -31,13 +31,6 @@ bool describe(const std::string& path, BY_HANDLE_FILE_INFORMATION& info)
 
 } // namespace
 
-InputFile::InputFile(std::intptr_t handle, Stamp stamp)
-    : handle_(handle)
-    , size_(stamp.size)
-    , stamp_(stamp)
-{
-}
-
 InputFile::~InputFile()
 {
     ::CloseHandle(asHandle(handle_));
@@ -79,12 +72,6 @@ std::size_t InputFile::readAt(std::uint64_t offset, void* into, std::size_t size
     if (::ReadFile(asHandle(handle_), into, wanted, &got, &at) == 0)
         return 0;
     return got;
-}
-
-bool InputFile::unchanged() const
-{
-    Stamp now;
-    return stampOf(handle_, now) && now == stamp_;
 }
 
 bool isPresent(const std::string& path)

@@ -20,14 +20,6 @@
 #include "tests/fixture/track.h"
 #include "tests/fixture/tso.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MESHPROBE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MESHPROBE_ASAN 1
-#endif
-#endif
-
 
 namespace {
 
