@@ -73,6 +73,9 @@ struct Object {
     NodeRef descriptorNode;
     // Empty exactly for the codes without a body (0 and 5).
     std::shared_ptr<ObjectData> data;
+    // Where the object starts in the file it was loaded from: the reference
+    // that introduces it. 0 for an object built in memory.
+    std::uint64_t offset = 0;
 };
 
 struct GraphNode {

@@ -39,7 +39,7 @@ struct ObjectBlock {
     template <class... Args>
     ObjectBlock(ObjectHeader&& header, Args&... args)
         : node { NodeKind::Object, unowned(&object), nullptr }
-        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), unowned<ObjectData>(&body) }
+        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), unowned<ObjectData>(&body), header.offset }
         , body(args...)
     {
     }
@@ -52,7 +52,7 @@ struct ObjectBlock<void> {
 
     explicit ObjectBlock(ObjectHeader&& header)
         : node { NodeKind::Object, unowned(&object), nullptr }
-        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), nullptr }
+        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), nullptr, header.offset }
     {
     }
 };

@@ -15,6 +15,7 @@ namespace NR2003 {
 struct ObjectHeader {
     std::string name;
     NodeRef descriptorNode;
+    std::uint64_t offset = 0; // of the reference that introduces the object
 };
 
 // Reads the body of an object whose header has just been read and returns

@@ -195,7 +195,7 @@ NodeRef SceneGraph::readNodeRef()
     }
 
     check(in.u32() == 1, "Header validation check failed.");
-    ObjectHeader header { in.text(in.u32()), std::move(descriptorNode) };
+    ObjectHeader header { in.text(in.u32()), std::move(descriptorNode), start };
     const TypeCode code = header.descriptorNode->descriptor->code;
     reading_.emplace_back(index, header.descriptorNode.get());
     // The node enters the table only when its body is complete.
