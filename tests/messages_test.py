@@ -25,8 +25,15 @@ NOT_MESSAGES = re.compile(
     r"Show this|The same as|The report on|Files and|A code such|Print the|Explain a|Check files|"
     r"expected FORMAT|cannot |could not |no such|no message|give a code|is not a report|is a report|is not JSON|"
     r"the baseline|it is a folder|No example| new finding| in the baseline|filename|meshprob |"
-    r"each Code constant|no registry row|\\tfilename)"
+    r"each Code constant|no registry row|\\tfilename|: no body|\] |-> )"
 )
+
+# The files that print messages: the model's format errors, the reports, and
+# the drivers. check's own lines, listings and help texts are not messages.
+SOURCES = {
+    "model": None,
+    "frontend": ("driver.cpp", "file_report.cpp", "findings.cpp", "meshtool.cpp", "object_report.cpp", "track_report.cpp"),
+}
 
 
 def unescape(text):
@@ -35,9 +42,9 @@ def unescape(text):
 
 def literals(source_dir):
     found = []
-    for folder in ("model", "frontend"):
+    for folder, names in SOURCES.items():
         for name in sorted(os.listdir(os.path.join(source_dir, folder))):
-            if not name.endswith((".cpp", ".h")) or name == "messages.cpp":
+            if not name.endswith((".cpp", ".h")) or (names and name not in names):
                 continue
             path = os.path.join(source_dir, folder, name)
             with open(path, encoding="utf-8") as file:
