@@ -48,6 +48,7 @@ private:
 // One finding or error of a file, as SARIF and the workflow commands see it.
 struct Problem {
     const MessageEntry* entry = nullptr;
+    const char* level = "error"; // the entry's severity; for a track object, the gravest of its lines
     std::string message; // the lines as the report prints them, without the last line end
     bool located = false;
     std::uint64_t offset = 0;
@@ -66,6 +67,14 @@ std::vector<Problem> problemsOf(const FileReport& report)
         text.pop_back();
         Problem problem;
         problem.entry = messageByCode(findingCode(finding));
+        problem.level = problem.entry->severity;
+        if (finding.kind == FindingKind::TrackObject && !finding.object->error) {
+            const auto grave = [](const Finding& inner) {
+                return std::string_view(messageByCode(findingCode(inner))->severity) == "error";
+            };
+            const std::vector<Finding>& inner = finding.object->findings;
+            problem.level = std::any_of(inner.begin(), inner.end(), grave) ? "error" : "warning";
+        }
         problem.message = std::move(text);
         if (finding.node) {
             problem.located = true;
@@ -79,6 +88,7 @@ std::vector<Problem> problemsOf(const FileReport& report)
         const LoadError& error = *report.error;
         Problem problem;
         problem.entry = messageByCode(codeOfError(error.message));
+        problem.level = problem.entry->severity;
         problem.message = error.message;
         problem.located = error.located;
         problem.offset = error.offset;
@@ -115,12 +125,6 @@ std::string pathUri(const std::string& path)
     return uri;
 }
 
-// The catalogue's severities are SARIF's levels.
-const char* sarifLevel(const MessageEntry& entry)
-{
-    return entry.severity;
-}
-
 // SARIF 2.1.0: one run, its rules the codes used, one result a finding or error.
 class SarifWriter : public ReportWriter {
 public:
@@ -140,7 +144,8 @@ public:
                     { "shortDescription", { { "text", problem.entry->text } } },
                     { "fullDescription", { { "text", problem.entry->meaning } } },
                     { "help", { { "text", problem.entry->action } } },
-                    { "defaultConfiguration", { { "level", sarifLevel(*problem.entry) } } },
+                    // The catalogue's severities are SARIF's levels.
+                    { "defaultConfiguration", { { "level", problem.entry->severity } } },
                 });
             }
             Json physical { { "artifactLocation", { { "uri", pathUri(path) } } } };
@@ -158,7 +163,7 @@ public:
             Json result {
                 { "ruleId", problem.entry->code },
                 { "ruleIndex", rule->second },
-                { "level", sarifLevel(*problem.entry) },
+                { "level", problem.level },
                 { "message", { { "text", latin1ToUtf8(problem.message) } } },
                 { "locations", Json::array({ std::move(location) }) },
             };
@@ -309,7 +314,7 @@ public:
     {
         for (const Problem& problem : problemsOf(report)) {
             // Workflow commands know error, warning and notice.
-            const std::string_view severity = problem.entry->severity;
+            const std::string_view severity = problem.level;
             const char* command = severity == "error" ? "error" : severity == "warning" ? "warning" : "notice";
             out_ << "::" << command << " file=" << githubEscaped(path, true)
                  << ",title=" << problem.entry->code << "::" << githubEscaped(problem.message, false) << '\n';

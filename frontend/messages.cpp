@@ -391,7 +391,8 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
         "Often the name differs from the file on disk in letter case." },
     { "MP3005", "TSO ({name}) Report:", "error", "TSODescriptor: 3DO file name, shared flag 0",
         "The 3DO file of a track object was found and checked, and has findings of its own or does not load. "
-        "The lines below the header are its report; a tab marks its root lines.",
+        "The lines below the header are its report; a tab marks its root lines. In SARIF and GitHub's "
+        "annotations it is a warning when its lines are all warnings.",
         "Look up each line below the header, and correct the object's 3DO file." },
     { "MP3006", "Shared TSO ({name}) Report:", "error", "TSODescriptor: 3DO file name, shared flag set",
         "The 3DO file of a shared track object was found in ../shared/ and checked, and has findings of its own "
