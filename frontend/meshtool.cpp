@@ -253,7 +253,7 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         "FORMAT:FILE: also write the report in FORMAT to FILE; may be given more than once");
     checkCommand->add_option("--baseline", options.baseline,
         "REPORT.json: a report saved with --format json; what it holds does not count");
-    checkCommand->add_option("--jobs", options.jobs)->check(CLI::Validator([](std::string& word) {
+    checkCommand->add_option("--jobs", options.jobs, "Files checked at a time (default: the number of processors)")->check(CLI::Validator([](std::string& word) {
         const bool digits = !word.empty() && word.size() <= 6 && word.find_first_not_of("0123456789") == std::string::npos;
         return digits && std::stoul(word) >= 1 ? std::string() : std::string("N must be a whole number from 1 to 999999");
     }, "N"));
