@@ -187,12 +187,26 @@ function fileText(record) {
     if (record.status === 'ok')
         return path + ': no problems\n';
     if (record.status === 'findings')
-        return path + ': ' + plural(record.findings.length, 'finding', 'findings') + '\n' + record.report.replace(/^(?=.)/gms, '  ');
+        return path + ': ' + plural(record.findings.length, 'finding', 'findings') + '\n' + record.findings.map(codedFinding).join('');
     const error = record.error;
     let line = path + (error.offset !== undefined ? ':' + error.offset : '') + ': ';
     if (error.nodes && error.nodes.length)
         line += 'in ' + error.nodes.map((node) => 'node ' + node.index + ' ' + node.descriptor).join(' > ') + ': ';
-    return line + error.message + '\n';
+    return line + error.message + ' [' + error.code + ']\n';
+}
+
+// Each line of `text` indented, with `code` after the first, as check's text form has it.
+function coded(text, code) {
+    return text.replace(/\n$/, '').split('\n').map((line, i) => '  ' + line + (i === 0 ? ' [' + code + ']' : '') + '\n').join('');
+}
+
+// A finding's lines with their codes: a track object's header, then its own lines.
+function codedFinding(finding) {
+    if (finding.kind !== 'track-object')
+        return coded(finding.text, finding.code);
+    const header = finding.text.slice(0, finding.text.indexOf('\n') + 1);
+    const inner = finding.error ? coded(finding.error.message, finding.error.code) : '';
+    return coded(header, finding.code) + inner + (finding.findings || []).map((own) => coded(own.text, own.code)).join('');
 }
 
 function summaryLine(summary) {
