@@ -42,8 +42,7 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
     { "MP1005", "Reference to object node references descriptor node", "error", "any node reference: the object index",
         "A node reference must name an object; this one names a descriptor entry of the node table.", kTable },
     { "MP1006", "Objects are nested too deeply.", "error", "any node reference",
-        "Objects inside objects go deeper than the checker follows (thousands of levels); no exported model nests "
-        "this deeply.",
+        "Objects inside objects go deeper than the checker follows (1024 levels).",
         kTable },
     { "MP1007", "Descriptor index references a null descriptor or is negative.", "error",
         "any object: the descriptor index",
@@ -399,15 +398,15 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
         "or does not load. Its textures are looked for in ../shared/ too.",
         "Look up each line below the header, and correct the object's 3DO file." },
     { "MP3007", "Path file {name} for TSOReference not found.", "error", "TSOReferenceDescriptor: path name",
-        "A placed track object moves along a path file that is not in the track's folder. The name is the "
-        "object's name with its path extension.",
+        "A placed track object that has a path (its without-path flag is 0) names a path file that is not in "
+        "the track's folder.",
         "Put the path file into the track's folder, or rename it to match. Often the name differs in letter case." },
     { "MP3008", "Audio file {name} for TSOReference not found.", "error", "TSOReferenceDescriptor: audio file name",
         "A placed track object names an audio file that is not in the track's folder.",
         "Put the audio file into the track's folder, or correct its name. Often the name differs in letter case." },
     { "MP3101", "{descriptor} is not a valid 3DO root node.", "error", "the root node's type",
         "The root of an object file is a part that cannot stand alone (an appearance, geometry, texture, vertex "
-        "or index list, or app node). The game cannot place such a file.",
+        "or index list, or app node).",
         "Export the whole model, with a group, shape or switch at its root." },
     { "MP3102", "Root node:  {descriptor} does not have any visual geometry.", "warning", "the root node's type",
         "The root of an object file is an Empty node or a Point Light: the object loads but shows nothing.",
@@ -419,7 +418,7 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
     { "MP4001", "Node {index} ({descriptor}) is not consistent.", "warning", "the object at that table position",
         "The file loads, but the node's data contradicts itself: an index past the end of its vertex list, a count "
         "that differs from its array, a switch's values out of order, or a child of a kind its parent does not "
-        "allow. The game may draw it wrongly or fail on it.",
+        "allow.",
         "Look at the node with `meshtool dump`, correct it in the modelling tool and export again." },
 
     // MP5xxx: running: opening, memory, writing, a changed file.
