@@ -367,7 +367,7 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
 
     // MP3xxx: the reports: files referred to (MP30xx) and the root (MP31xx).
     { "MP3000", "No problems found.", "note", "the whole file",
-        "The file loaded, and every file it names was found.", "Nothing to do." },
+        "The file loaded, and every file it names was found. meshtool check says \"no problems\".", "Nothing to do." },
     { "MP3001", "MIP File {name} not found.", "error", "TextureDescriptor: file name, shared flag 0",
         "A texture names a MIP file that is not in the folder of the file checked (for a track object's texture: "
         "the track's folder). Names are compared exactly, letter case included.",
@@ -546,6 +546,9 @@ const MessageEntry* messageForLine(std::string_view line)
     }
     if (const MessageEntry* entry = messageOfLine(line))
         return entry;
+    // check's verdict on a file without findings.
+    if (line.ends_with(": no problems"))
+        return messageByCode("MP3000");
     // resave prints its write errors after "Error:  ".
     if (line.starts_with("Error:  ")) {
         if (const MessageEntry* entry = messageOfLine(line.substr(8)))

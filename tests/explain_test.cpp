@@ -31,6 +31,7 @@ TEST(Explain, FindsTheEntryOfEveryKindOfLine)
         { "C:/mods/x.3do: Failed to open scene graph file.", "MP5001" },
         { "Error:  Could not open out.3do for writing.", "MP5007" },
         { "Error:  Could not write report file r.txt.", "MP5005" },
+        { "track/x.3do: no problems", "MP3000" },
     };
     for (const auto& [line, code] : cases) {
         SCOPED_TRACE(line);

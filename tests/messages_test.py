@@ -108,7 +108,8 @@ def main():
                 shown = subprocess.run([meshprobe, name], cwd=folder, capture_output=True, check=False)
                 lines += shown.stdout.decode("latin-1").splitlines()
     checked = subprocess.run([meshtool, "check", "."], cwd=examples, capture_output=True, check=False)
-    lines += [line for line in checked.stdout.decode("latin-1").splitlines() if line.startswith(" ")]
+    lines += [line for line in checked.stdout.decode("latin-1").splitlines()
+              if line.startswith(" ") or line.endswith(": no problems") or "[MP" in line]
     assert lines, "the examples printed nothing"
     for line in sorted(set(lines)):
         if not explains(meshtool, line):

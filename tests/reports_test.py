@@ -145,6 +145,11 @@ def main():
         wrong = run(meshtool, "check", *args, ".", cwd=examples)
         assert wrong.returncode == 2 and wrong.stdout == b"", (args, wrong.stdout)
         assert message in wrong.stderr.decode(), (args, wrong.stderr)
+    # A report that fails while it is written is named at the end, after the check.
+    if os.path.exists("/dev/full"):
+        full = run(meshtool, "check", "--output", "json:/dev/full", ".", cwd=examples)
+        assert full.returncode == 1 and full.stdout.endswith(b" broken.\n"), full.stdout
+        assert full.stderr == b"meshtool check: could not write /dev/full to the end\n", full.stderr
     print(f"{len(sarif['runs'][0]['results'])} SARIF results valid; JUnit, GitHub, baseline and wrong uses as expected")
 
 
