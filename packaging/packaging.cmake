@@ -1,7 +1,13 @@
 # Installing, the CMake package of the model library, and the packages CPack
-# makes: a .tar.gz and a .deb on Linux, a .zip of the executables on Windows.
+# makes: a .tar.gz and two .deb files on Linux, a .zip of the executables on
+# Windows.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+# The project has no mail address to give: the maintainer is named with an
+# empty one rather than one nobody reads, and the packages carry lintian
+# overrides that say so (packaging/lintian/).
+set(MESHPROBE_MAINTAINER "the meshprobe authors <>")
 
 # The man pages carry the version; a text rendering of each goes into the
 # Windows package, which has no man.
@@ -36,10 +42,16 @@ else()
   # user who checks files needs, "dev" the library for other projects.
   set(doc ${CMAKE_INSTALL_DATADIR}/doc)
 
+  # The changelog in Debian's form, which Debian's tools read.
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog
+    COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUT=${PROJECT_BINARY_DIR}/doc/changelog
+      -DPACKAGE=meshprobe "-DMAINTAINER=${MESHPROBE_MAINTAINER}" -P ${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian_changelog.cmake
+    VERBATIM)
+
   # Man pages and the changelog go in compressed, as Debian keeps them; -n
   # leaves the time out, so that the same sources give the same bytes.
   find_program(MESHPROBE_GZIP gzip REQUIRED)
-  configure_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/doc/changelog COPYONLY)
   set(compressed "")
   foreach(file ${MESHPROBE_MAN_PAGES} ${PROJECT_BINARY_DIR}/doc/changelog)
     add_custom_command(OUTPUT ${file}.gz
@@ -104,9 +116,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME meshprobe)
 set(CPACK_PACKAGE_VENDOR "meshprobe")
-# The project has no mail address to give: the maintainer is named without
-# one, and the packages carry lintian overrides that say so.
-set(CPACK_PACKAGE_CONTACT "the meshprobe authors")
+set(CPACK_PACKAGE_CONTACT "${MESHPROBE_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
