@@ -62,9 +62,11 @@ else()
   add_custom_target(compressed_docs ALL DEPENDS ${compressed})
   list(FILTER compressed INCLUDE REGEX "\\.1\\.gz$")
 
-  # The license in Debian's machine-readable copyright format, made from LICENSE.
+  # The license in Debian's machine-readable copyright format, made from
+  # LICENSE: its notice, then its text without the title and the notice.
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-  string(REGEX REPLACE "^MIT License\n\n([^\n]*)\n\n" "" license_text "${license}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+  string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" license_text "${license}")
   string(REGEX REPLACE "\n+$" "" license_text "${license_text}")
   string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
   string(REPLACE "\n" "\n " license_text "${license_text}")
