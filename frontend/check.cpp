@@ -1,3 +1,7 @@
+// meshtool check: finds the .3do and .ptf files under the PATHs, inspects
+// them on a pool of threads, each as meshprobe does from the file's own
+// folder, and writes the verdicts in path order with a progress line and the
+// counts at the end.
 #include "frontend/check.h"
 
 #include <algorithm>
@@ -170,7 +174,10 @@ public:
         if (shown_ && now - last_ < std::chrono::milliseconds(100))
             return;
         last_ = now;
-        std::string line = "\r" + std::to_string(done) + " of " + std::to_string(total_) + " files checked";
+        // Appended piece by piece: GCC 12 takes "literal" + std::string for an
+        // overlapping copy at -O3 and warns (-Wrestrict, GCC bug 105329).
+        std::string line = "\r";
+        line += std::to_string(done) + " of " + std::to_string(total_) + " files checked";
         width_ = line.size();
         err_ << line << std::flush;
         shown_ = true;
@@ -337,14 +344,20 @@ std::string checkTextFile(const std::string& path, const FileReport& report)
 
 std::string checkTextSummary(const CheckSummary& summary)
 {
-    std::string line = "Checked " + plural(summary.files, " file", " files") + ": " + std::to_string(summary.ok)
+    // Appended piece by piece, as in Progress::show.
+    std::string line = "Checked ";
+    line += plural(summary.files, " file", " files") + ": " + std::to_string(summary.ok)
         + " without problems, " + std::to_string(summary.findings) + " with findings, "
         + std::to_string(summary.formatErrors + summary.failed) + " broken.";
-    if (summary.unreadable != 0)
-        line += " " + plural(summary.unreadable, " folder or entry", " folders or entries") + " could not be read.";
-    if (summary.baselineGiven)
-        line += " " + plural(summary.newProblems, " new finding or error", " new findings or errors") + ", "
+    if (summary.unreadable != 0) {
+        line += ' ';
+        line += plural(summary.unreadable, " folder or entry", " folders or entries") + " could not be read.";
+    }
+    if (summary.baselineGiven) {
+        line += ' ';
+        line += plural(summary.newProblems, " new finding or error", " new findings or errors") + ", "
             + std::to_string(summary.baselined) + " in the baseline.";
+    }
     return line + "\n";
 }
 

@@ -1,3 +1,5 @@
+// meshtool check --json: each file's verdict, report and findings as JSON,
+// written a file at a time, with the file's bytes as Latin-1 characters.
 #include "frontend/check.h"
 
 #include <nlohmann/json.hpp>

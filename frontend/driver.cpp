@@ -1,3 +1,5 @@
+// meshprobe's command line: the usage text, the report-name guard, the
+// inspection of one file, and the copy of the report in a file.
 #include "frontend/driver.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// The meshprobe program as a function, for its main and for the tests.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// One file inspected as meshprobe does it: loaded, then given the track
+// report or the object report by its root, with a load failure as data.
 #include <new>
 
 #include "frontend/probe.h"

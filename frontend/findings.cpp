@@ -1,3 +1,5 @@
+// The findings' kinds, their constructors and their text: the report lines,
+// and the line that says where a format error happened.
 #include "frontend/findings.h"
 
 namespace meshprobe {

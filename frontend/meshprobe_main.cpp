@@ -1,3 +1,5 @@
+// The meshprobe executable: runs frontend/driver.cpp on the process's
+// command line and standard streams.
 #include <iostream>
 
 #include "frontend/driver.h"

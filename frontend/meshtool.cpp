@@ -1,7 +1,11 @@
+// meshtool: its command line and help, validate, resave and dump; check
+// lives in frontend/check.cpp.
 #include "frontend/meshtool.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -21,22 +25,28 @@ using namespace NR2003;
 
 namespace {
 
-constexpr const char* kUsage = "Usage: meshtool COMMAND ...\n"
-                               "  meshtool validate FILE    check every node's consistency\n"
-                               "  meshtool resave IN OUT    write IN again, in normal form, to OUT\n"
-                               "  meshtool dump FILE        list the node table and the tree\n"
-                               "  meshtool check [--format F] [--output F:FILE]... [--baseline REPORT.json]\n"
-                               "                 [--json] [--jobs N] PATH...\n"
-                               "                            check files, and folders for .3do and .ptf\n"
-                               "                            files, as meshprobe does from their folders\n"
-                               "  meshtool explain CODE|LINE  what a message means and what to do\n"
-                               "  meshtool explain --json   the whole catalogue of messages\n"
-                               "  meshtool --help           show this text\n"
-                               "  meshtool --version        show the version\n"
-                               "Exit status: 0 success, 1 inconsistent nodes or a file not written,\n"
-                               "2 usage, 255 a format error (its message on standard output).\n"
-                               "check: 0 every file without problems, 1 findings or broken files,\n"
-                               "2 usage or a PATH that does not exist.\n";
+// meshtool's help comes from CLI11, from each command's own options, so that
+// a new option shows in `meshtool COMMAND --help` as soon as it exists.
+// validate, resave and dump take their words as they come (see runMeshtool),
+// so their operands are named here for the usage line.
+class HelpFormatter : public CLI::Formatter {
+public:
+    HelpFormatter()
+    {
+        label("SUBCOMMAND", "COMMAND");
+    }
+
+    std::string make_usage(const CLI::App* app, std::string name) const override
+    {
+        std::string usage = CLI::Formatter::make_usage(app, std::move(name));
+        const auto found = operands.find(app->get_name());
+        if (found != operands.end())
+            usage.insert(usage.size() - 1, " " + found->second);
+        return usage;
+    }
+
+    std::map<std::string, std::string> operands;
+};
 
 const std::string& descriptorName(const NodeRef& node)
 {
@@ -223,75 +233,116 @@ std::string dumpGraph(SceneGraph& graph)
 int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress,
     const std::filesystem::path& folder)
 {
-    CLI::App app("meshtool");
-    app.set_help_flag();
-    bool help = false;
+    CLI::App app;
+    app.name("meshtool");
+    const auto formatter = std::make_shared<HelpFormatter>();
+    app.formatter(formatter);
+    app.set_help_flag("--help", "show the commands, or with COMMAND that command's usage and options");
+    const std::string exitStatus = "Exit status: 0 success, 1 inconsistent nodes or a file not written,\n"
+                                   "2 usage, 255 a format error (its message on standard output).";
+    app.footer("Run 'meshtool help COMMAND' or 'meshtool COMMAND --help' for a command's options.\n" + exitStatus);
     bool version = false;
-    app.add_flag("--help", help);
-    app.add_flag("--version", version);
-    // validate, resave and dump take the words after them as they come, so
-    // that every file name, one starting with a dash too, reaches them as before.
-    const auto plainCommand = [&](const char* name) {
-        CLI::App* command = app.add_subcommand(name);
-        command->set_help_flag();
-        command->prefix_command();
+    app.add_flag("--version", version, "show the version");
+    std::vector<const CLI::App*> commands;
+    const auto addCommand = [&](const char* name, const char* description) {
+        CLI::App* command = app.add_subcommand(name, description);
+        commands.push_back(command);
+        command->group("Commands");
+        command->set_help_flag("--help", "show this command's usage and options");
+        command->footer("");
         return command;
     };
-    CLI::App* validateCommand = plainCommand("validate");
-    CLI::App* resaveCommand = plainCommand("resave");
-    CLI::App* dumpCommand = plainCommand("dump");
+    // validate, resave and dump take the words after them as they come, so
+    // that every file name, one starting with a dash too, reaches them as
+    // before; only a first word of --help asks for help.
+    const auto plainCommand = [&](const char* name, const char* operands, const char* description) {
+        CLI::App* command = addCommand(name, description);
+        command->prefix_command();
+        command->footer(exitStatus);
+        formatter->operands[name] = operands;
+        return command;
+    };
+    CLI::App* validateCommand = plainCommand("validate", "FILE", "check every node's consistency");
+    CLI::App* resaveCommand = plainCommand("resave", "IN OUT", "write IN again, in normal form, to OUT");
+    CLI::App* dumpCommand = plainCommand("dump", "FILE", "list the node table and the tree");
     CheckOptions options;
     options.jobs = std::max(1U, std::thread::hardware_concurrency());
-    CLI::App* checkCommand = app.add_subcommand("check", "Check files, and folders for .3do and .ptf files");
-    checkCommand->set_help_flag("--help", "Show this text");
+    CLI::App* checkCommand = addCommand("check", "check files and whole folders as meshprobe checks each file");
+    checkCommand->footer("Exit status: 0 every file without problems, 1 findings or broken files,\n"
+                         "2 usage or a PATH that does not exist.");
     bool json = false;
     std::string format = "text";
-    checkCommand->add_flag("--json", json, "The same as --format json");
-    checkCommand->add_option("--format", format, "The report on standard output: text (default), json, sarif, junit or github")
+    checkCommand->add_flag("--json", json, "the same as --format json");
+    checkCommand->add_option("--format", format, "the report on standard output: text (default), json, sarif, junit or github")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember({ "text", "json", "sarif", "junit", "github" }));
     checkCommand->add_option("--output", options.outputs,
-        "FORMAT:FILE: also write the report in FORMAT to FILE; may be given more than once");
+        "also write the report in FORMAT to FILE; may be given more than once")
+        ->type_name("FORMAT:FILE");
     checkCommand->add_option("--baseline", options.baseline,
-        "REPORT.json: a report saved with --format json; what it holds does not count");
-    checkCommand->add_option("--jobs", options.jobs, "Files checked at a time (default: the number of processors)")->check(CLI::Validator([](std::string& word) {
+        "a report saved with --format json; the findings and errors it holds do not count")
+        ->type_name("REPORT.json");
+    checkCommand->add_option("--jobs", options.jobs, "check N files at once (default: the number of cores)")
+        ->type_name("N")
+        ->check(CLI::Validator([](std::string& word) {
         const bool digits = !word.empty() && word.size() <= 6 && word.find_first_not_of("0123456789") == std::string::npos;
         return digits && std::stoul(word) >= 1 ? std::string() : std::string("N must be a whole number from 1 to 999999");
-    }, "N"));
-    checkCommand->add_option("PATH", options.paths, "Files and folders to check")->required();
-    CLI::App* explainCommand = app.add_subcommand("explain", "Explain a code or a line that meshprobe or meshtool printed");
-    explainCommand->set_help_flag("--help", "Show this text");
+    }, ""));
+    checkCommand->add_option("PATH", options.paths, "a file, or a folder to search for .3do and .ptf files")
+        ->type_name("")
+        ->required();
+    CLI::App* explainCommand = addCommand("explain", "explain a code, or a line that meshprobe or meshtool printed");
+    explainCommand->footer("Exit status: 0 explained, 2 a code or line that matches no message.");
     bool explainJson = false;
     std::vector<std::string> explained;
-    explainCommand->add_flag("--json", explainJson, "Print the whole catalogue of messages as JSON");
-    explainCommand->add_option("CODE|LINE", explained, "A code such as MP3001, or a line as printed");
+    explainCommand->add_flag("--json", explainJson, "print the whole catalogue of messages as JSON");
+    explainCommand->add_option("CODE|LINE", explained, "a code such as MP3001, or a line as printed")->type_name("");
+    std::string helpTopic;
+    addCommand("help", "show the commands, or a command's usage and options")
+        ->add_option("COMMAND", helpTopic, "the command to show")
+        ->type_name("");
+
+    // A usage error names the command's usage line, or lists the commands.
+    const auto usage = [&](const CLI::App* command) {
+        if (command == nullptr)
+            return formatter->make_help(&app, "meshtool", CLI::AppFormatMode::Normal);
+        return formatter->make_usage(command, "meshtool " + command->get_name()) + "Run 'meshtool help "
+            + command->get_name() + "' for its options.\n";
+    };
+    const auto parsedCommand = [&]() -> const CLI::App* {
+        const std::vector<CLI::App*> parsed = app.get_subcommands();
+        return parsed.empty() ? nullptr : parsed.front();
+    };
+
+    // "help COMMAND" gives what "COMMAND --help" gives; CLI11 would take
+    // COMMAND for a command to run, so it is answered here.
+    if (args.size() >= 2 && args[1] == "help" && (args.size() == 2 || (args.size() == 3 && !args[2].starts_with('-')))) {
+        if (args.size() == 2) {
+            out << usage(nullptr);
+            return 0;
+        }
+        for (const CLI::App* command : commands) {
+            if (command->get_name() == args[2]) {
+                out << command->help("meshtool");
+                return 0;
+            }
+        }
+        err << "meshtool help: no command " << args[2] << '\n' << usage(nullptr);
+        return 2;
+    }
 
     // CLI11 takes the words in reverse order, without the program's name.
     std::vector<std::string> words(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
     try {
         app.parse(words);
     } catch (const CLI::CallForHelp&) {
-        // A command's own --help: CLI11 lists its options.
-        for (CLI::App* command : { checkCommand, explainCommand }) {
-            if (command->parsed()) {
-                out << command->help();
-                return 0;
-            }
-        }
-        out << kUsage;
+        out << app.help();
         return 0;
     } catch (const CLI::ParseError& error) {
-        if (!help) {
-            if (checkCommand->parsed())
-                err << "meshtool check: " << error.what() << '\n';
-            if (explainCommand->parsed())
-                err << "meshtool explain: " << error.what() << '\n';
-            err << kUsage;
-            return 2;
-        }
-    }
-    if (help) {
-        out << kUsage;
-        return 0;
+        if (parsedCommand() != nullptr)
+            err << "meshtool " << parsedCommand()->get_name() << ": " << error.what() << '\n';
+        err << usage(parsedCommand());
+        return 2;
     }
 
     if (version) {
@@ -305,14 +356,14 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         }
         if (explainCommand->parsed())
             return explain(explained, explainJson, out, err);
-        Commands commands(out, err, folder);
+        Commands run(out, err, folder);
         const std::vector<std::string> files = app.get_subcommands().empty() ? std::vector<std::string>() : app.get_subcommands().front()->remaining();
         if (validateCommand->parsed() && files.size() == 1)
-            return commands.validate(files[0]);
+            return run.validate(files[0]);
         if (resaveCommand->parsed() && files.size() == 2)
-            return commands.resave(files[0], files[1]);
+            return run.resave(files[0], files[1]);
         if (dumpCommand->parsed() && files.size() == 1)
-            return commands.dump(files[0]);
+            return run.dump(files[0]);
     } catch (const std::bad_alloc&) {
         out << "Not enough memory to load the file.\n";
         return 255;
@@ -321,7 +372,7 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << error.what() << '\n';
         return 255;
     }
-    err << kUsage;
+    err << usage(parsedCommand());
     return 2;
 }
 

@@ -1,3 +1,4 @@
+// The meshtool program as a function, and the listing of meshtool dump.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The meshtool executable: runs frontend/meshtool.cpp on the process's
+// command line and standard streams.
 #include <algorithm>
 #include <iostream>
 

@@ -1,3 +1,5 @@
+// The object-file report: a root that cannot stand at the top or shows
+// nothing, and every MIP texture the graph names that is not on disk.
 #include <algorithm>
 
 #include "frontend/probe.h"

@@ -1,3 +1,5 @@
+// Names resolved against the inspected file's folder, probes for referenced
+// files, and the loading of a scene graph through the platform layer.
 #include "frontend/probe.h"
 
 #include "platform/platform.h"

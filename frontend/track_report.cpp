@@ -1,3 +1,6 @@
+// The track-file report: every track object's 3DO file inspected in turn
+// (each file once per track), and the textures, path and audio files the
+// track names that are not on disk.
 #include <map>
 #include <tuple>
 

@@ -1,3 +1,6 @@
+// The operating-system calls on Linux and other POSIX systems, and in the
+// browser build, where Emscripten provides the same calls over its own file
+// system (the few differences are marked __EMSCRIPTEN__).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>

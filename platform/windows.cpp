@@ -1,3 +1,5 @@
+// The operating-system calls on Windows: files through the Win32 API with
+// names in the system's code page, and the standard streams' text mode.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

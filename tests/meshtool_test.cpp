@@ -340,4 +340,47 @@ TEST(Meshtool, Usage)
     EXPECT_EQ(version.out, "meshtool " MESHPROBE_VERSION "\n");
 }
 
+// Each command's help comes from its own options, on standard output with
+// status 0, whether asked as "COMMAND --help" or as "help COMMAND".
+TEST(Meshtool, HelpPerCommand)
+{
+    fixture::TempDir dir;
+    struct Case {
+        std::string command;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases {
+        { "validate", { "Usage: meshtool validate [OPTIONS] FILE\n", "  --help " } },
+        { "resave", { "Usage: meshtool resave [OPTIONS] IN OUT\n" } },
+        { "dump", { "Usage: meshtool dump [OPTIONS] FILE\n" } },
+        { "check", { "Usage: meshtool check [OPTIONS] PATH...\n", "  --json ", "  --jobs N ", "  PATH ... REQUIRED " } },
+        { "help", { "Usage: meshtool help [OPTIONS] [COMMAND]\n" } },
+    };
+    const RunResult all = meshtool(dir, { "--help" });
+    EXPECT_EQ(all.status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_NE(all.out.find("\n  " + c.command + " "), std::string::npos);
+        const RunResult flag = meshtool(dir, { c.command, "--help" });
+        const RunResult word = meshtool(dir, { "help", c.command });
+        EXPECT_EQ(flag.status, 0);
+        EXPECT_EQ(flag.err, "");
+        for (const std::string& line : c.lines)
+            EXPECT_NE(flag.out.find(line), std::string::npos) << line;
+        EXPECT_EQ(word.status, 0);
+        EXPECT_EQ(word.out, flag.out);
+    }
+    EXPECT_EQ(meshtool(dir, { "help" }).out, all.out);
+
+    const RunResult unknown = meshtool(dir, { "help", "frobnicate" });
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err.rfind("meshtool help: no command frobnicate\nUsage: meshtool", 0), 0u);
+
+    // Asked for after a file, --help is a file name like any other.
+    writeFile(dir / "a.3do", Bytes {}.u32(1));
+    const RunResult late = meshtool(dir, { "resave", "a.3do", "--help" });
+    EXPECT_EQ(late.out.find("Usage:"), std::string::npos);
+}
+
 } // namespace

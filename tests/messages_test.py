@@ -28,6 +28,9 @@ NOT_MESSAGES = re.compile(
     r"each Code constant|no registry row|\\tfilename|: no body|\] |-> )"
 )
 
+HELP_CALLS = ("add_option(", "add_flag(", "add_subcommand(", "addCommand(", "plainCommand(", "set_help_flag(",
+              "footer(", "make_usage(")
+
 # The files that print messages: the model's format errors, the reports, and
 # the drivers. check's own lines, listings and help texts are not messages.
 SOURCES = {
@@ -48,9 +51,16 @@ def literals(source_dir):
                 continue
             path = os.path.join(source_dir, folder, name)
             with open(path, encoding="utf-8") as file:
+                in_help = False
                 for number, line in enumerate(file, 1):
                     stripped = line.strip()
                     if stripped.startswith(("#include", "//", "static_assert")):
+                        continue
+                    # The command line's own help: descriptions of commands and
+                    # options, whole statements that may span several lines.
+                    in_help = in_help or any(call in line for call in HELP_CALLS)
+                    if in_help:
+                        in_help = not stripped.endswith((";", "{"))
                         continue
                     for match in LITERAL.finditer(line):
                         found.append((f"{folder}/{name}:{number}", unescape(match.group(1))))

@@ -15,10 +15,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Static, so that an .exe runs on a bare Windows: no libstdc++, libgcc or
 # winpthreads DLL beside it.
-# GCC 12 warns of overlapping copies inside std::string concatenation at -O3
-# (a false positive of its own headers, GCC bug 105329).
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
-
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The header-only libraries of the tools (nlohmann-json, CLI11) come from the

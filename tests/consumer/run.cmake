@@ -16,7 +16,9 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 foreach(file
-    bin/meshprobe bin/meshtool share/man/man1/meshprobe.1 share/man/man1/meshtool.1 share/doc/meshprobe/README.md
+    bin/meshprobe bin/meshtool share/man/man1/meshprobe.1.gz share/man/man1/meshtool.1.gz
+    share/doc/meshprobe/README.md share/doc/meshprobe/copyright share/doc/meshprobe/changelog.gz
+    share/bash-completion/completions/meshtool share/doc/libmeshprobe-dev/copyright
     include/meshprobe/model/graph.h include/meshprobe/platform/platform.h
     lib/libmeshprobe_model.a lib/libmeshprobe_platform.a
     lib/cmake/meshprobe/meshprobeConfig.cmake lib/cmake/meshprobe/meshprobeConfigVersion.cmake)

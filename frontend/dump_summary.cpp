@@ -1,4 +1,4 @@
-// One-line summaries of bodies for the meshtool listing: counts, names of
+// meshtool dump's one-line summaries of node bodies: counts, names of
 // referenced files, and the values that tell nodes of one type apart.
 #include <algorithm>
 #include <sstream>

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sources meshtool's bash completion and completes command lines as bash
+# would: each case is the words so far (the last one being completed) and the
+# candidates bash must offer, sorted. Usage: completion_test.sh COMPLETION
+set -uo pipefail
+source "$1"
+[ "$(complete -p meshtool)" = "complete -F _meshtool meshtool" ] || { echo "meshtool has no completion"; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+touch track.ptf tree.3do
+
+failed=0
+while IFS='|' read -r line expected; do
+    read -r -a COMP_WORDS <<<"$line"
+    # A line that ends in a space completes an empty word.
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _meshtool
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//')
+    if [ "$got" != "$expected" ]; then
+        echo "'$line': expected '$expected', got '$got'"
+        failed=1
+    fi
+done <<'CASES'
+meshtool |--help --version check dump explain help resave validate
+meshtool --v|--version
+meshtool ch|check
+meshtool check --|--baseline --format --help --jobs --json --output
+meshtool dump --|--help --json
+meshtool check --format |github json junit sarif text
+meshtool check --format j|json junit
+meshtool check --format = s|sarif
+meshtool check --output j|json: junit:
+meshtool check --output sarif : tra|track.ptf
+meshtool check --baseline t|track.ptf tree.3do
+meshtool check --jobs |
+meshtool check --json tra|track.ptf
+meshtool validate t|track.ptf tree.3do
+meshtool help r|resave
+CASES
+exit $failed
