@@ -33,7 +33,7 @@ constexpr const char* kUsage = "Usage: meshtool COMMAND ...\n"
                                "check: 0 every file without problems, 1 findings or broken files,\n"
                                "2 usage or a PATH that does not exist.\n";
 
-const std::string& descriptorName(const NodeRef& node)
+const NR2003::Text& descriptorName(const NodeRef& node)
 {
     return node->kind == NodeKind::Descriptor ? node->descriptor->name : node->object->descriptorNode->descriptor->name;
 }
