@@ -29,7 +29,9 @@ public:
     void* take(std::size_t bytes, std::size_t alignment)
     {
         const std::uintptr_t at = (next_ + alignment - 1) & ~(alignment - 1);
-        if (at < next_ || end_ < at || end_ - at < bytes)
+        // An exact fit takes a new chunk too, so that no request, however
+        // small, gets the address just past the end.
+        if (at < next_ || end_ < at || end_ - at <= bytes)
             return grow(bytes, alignment);
         next_ = at + bytes;
         return reinterpret_cast<void*>(at);

@@ -71,6 +71,8 @@ public:
                 values.header_->largest = std::max(values.header_->largest, largestOf(std::span<const T>(part, n)));
                 done += n;
             }
+            // A check on the array points at its start, as for one read.
+            in.markField(values.header_->offset);
         } else {
             in.skip(std::uint64_t { count } * sizeof(T));
         }

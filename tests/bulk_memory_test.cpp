@@ -274,6 +274,32 @@ TEST(ArraysLeftInTheFile, AFileChangedSinceTheLoadIsAnError)
     }
 }
 
+// An index list left in the file is still read for its checks, and a check
+// that fails points where it does for the same list in memory.
+TEST(ArraysLeftInTheFile, ChecksOnALargeIndexListPointAtItsStart)
+{
+    fixture::Bytes bytes;
+    fixture::triList(bytes, fixture::Indices(20000, 1)); // not a multiple of 3
+    fixture::TempDir folder;
+    const std::string path = (folder / "list.3do").string();
+    fixture::writeFile(path, bytes);
+    NR2003::LoadFailure fromFile;
+    NR2003::LoadFailure inMemory;
+    for (auto* failure : { &fromFile, &inMemory }) {
+        try {
+            if (failure == &fromFile)
+                NR2003::SceneGraph graph(path, failure);
+            else
+                NR2003::SceneGraph::fromMemory(bytes.span(), failure);
+            ADD_FAILURE() << "the list loaded";
+        } catch (const FormatError& error) {
+            EXPECT_STREQ(error.what(), "Indices must be a multiple of 3.");
+        }
+    }
+    EXPECT_EQ(fromFile.offset, inMemory.offset);
+    EXPECT_GT(fromFile.offset, 0u);
+}
+
 // A node handed out keeps its graph's memory, and the file its arrays were
 // left in, after the graph is gone, on any thread.
 TEST(GraphMemory, ASharedNodeOutlivesItsGraph)
