@@ -48,7 +48,7 @@ public:
     std::map<std::string, std::string> operands;
 };
 
-const std::string& descriptorName(const NodeRef& node)
+const NR2003::Text& descriptorName(const NodeRef& node)
 {
     return node->kind == NodeKind::Descriptor ? node->descriptor->name : node->object->descriptorNode->descriptor->name;
 }

@@ -94,13 +94,13 @@ void ByteReader::read(std::span<std::uint8_t> into)
     }
 }
 
-std::string ByteReader::text(std::uint32_t length)
+Text ByteReader::text(std::uint32_t length)
 {
     need(length);
-    std::string value(length, '\0');
-    read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(value.data()), value.size()));
-    value.resize(std::min<std::size_t>(value.find('\0'), value.size()));
-    return value;
+    char* into = static_cast<char*>(memory()->allocate(std::size_t { length } + 1, 1));
+    read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into), length));
+    into[length] = '\0';
+    return Text::adopt(into, std::char_traits<char>::length(into));
 }
 
 void ByteReader::skip(std::uint64_t length)

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "model/arena.h"
 #include "platform/platform.h"
 
 // Arrays of numbers are copied between the file and memory as they are.
@@ -129,13 +130,13 @@ public:
     // without first being cleared.
     template <class T>
         requires std::is_trivially_copyable_v<T>
-    std::vector<T> readVector(std::size_t count)
+    List<T> readVector(std::size_t count)
     {
         const std::uint64_t start = offset();
         fieldStart_ = start;
         if (count > remaining() / sizeof(T))
             throwEndOfFile();
-        std::vector<T> values;
+        List<T> values(memory());
         values.reserve(count);
         platform::prepareLargeBlock(values.data(), count * sizeof(T));
         while (values.size() < count) {
@@ -157,7 +158,19 @@ public:
 
     // A name block of `length` bytes: the text before its first zero byte, or
     // the whole block when it holds none. Nothing past the block is read.
-    std::string text(std::uint32_t length);
+    Text text(std::uint32_t length);
+
+    // Where what is read is kept: the memory of the graph being loaded.
+    // A reader used outside a load keeps what it reads itself.
+    std::pmr::memory_resource* memory()
+    {
+        if (!memory_) {
+            own_ = std::make_unique<Arena>();
+            memory_ = own_.get();
+        }
+        return memory_;
+    }
+    void keepIn(std::pmr::memory_resource* memory) { memory_ = memory; }
 
     void skip(std::uint64_t length);
 
@@ -272,6 +285,8 @@ private:
     ByteSource* source_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::shared_ptr<platform::InputFile> file_;
+    std::pmr::memory_resource* memory_ = nullptr;
+    std::unique_ptr<Arena> own_;
 };
 
 // Appends little-endian fields to a byte string.

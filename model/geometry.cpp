@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 #include "model/vertex_lists.h"
 
 namespace NR2003 {
@@ -29,7 +28,8 @@ const Body& bodyOf(const NodeRef& node)
 
 bool allBelow(const IndexList& indices, std::uint32_t vertexCount)
 {
-    return std::all_of(indices.begin(), indices.end(), [&](std::uint32_t index) { return index < vertexCount; });
+    // The largest index is known from the load: the indices may be in the file.
+    return indices.empty() || indices.largest() < vertexCount;
 }
 
 } // namespace

@@ -11,13 +11,40 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/arena.h"
 #include "model/byte_stream.h"
 
 namespace NR2003 {
 
 class ObjectData;
 struct GraphNode;
-using NodeRef = std::shared_ptr<GraphNode>;
+struct Object;
+struct Descriptor;
+
+// A reference to a node of a graph, as the graph's bodies hold them and the
+// graph hands them out: a plain pointer, valid while the graph lives. To keep
+// a node beyond that, take a SceneGraph::share.
+class NodeRef {
+public:
+    NodeRef() = default;
+    NodeRef(std::nullptr_t) noexcept { }
+    NodeRef(GraphNode* node) noexcept
+        : node_(node)
+    {
+    }
+
+    GraphNode* get() const noexcept { return node_; }
+    GraphNode* operator->() const noexcept { return node_; }
+    GraphNode& operator*() const noexcept { return *node_; }
+    explicit operator bool() const noexcept { return node_ != nullptr; }
+    friend bool operator==(const NodeRef&, const NodeRef&) = default;
+
+private:
+    GraphNode* node_ = nullptr;
+};
+
+// A node that keeps the graph holding it alive.
+using SharedNode = std::shared_ptr<const GraphNode>;
 
 // The registry row of an object node's descriptor (0 to 28), or one of the
 // two codes of the nodes that are not objects.
@@ -61,7 +88,7 @@ enum class NodeKind : std::int32_t { Null = 0, Object = 1, Descriptor = 2 };
 
 // The type record that object nodes point to.
 struct Descriptor {
-    std::string name;
+    Text name;
     TypeCode code = Code::Unknown;
 };
 
@@ -69,25 +96,29 @@ struct Object {
     // Positions in a file being written; 0 until the writer numbers them.
     std::int32_t index = 0;
     std::int32_t descriptorIndex = 0;
-    std::string name;
+    Text name;
     NodeRef descriptorNode;
-    // Empty exactly for the codes without a body (0 and 5).
-    std::shared_ptr<ObjectData> data;
+    // Null exactly for the codes without a body (0 and 5).
+    ObjectData* data = nullptr;
     // Where the object starts in the file it was loaded from: the reference
     // that introduces it. 0 for an object built in memory.
     std::uint64_t offset = 0;
 };
 
+// Every part of a node lives in its graph's arena; the pointers own nothing.
 struct GraphNode {
     NodeKind kind = NodeKind::Null;
-    std::shared_ptr<Object> object;
-    std::shared_ptr<Descriptor> descriptor;
+    // The type code, kept beside the kind: readers test it for every child.
+    std::int32_t code = static_cast<std::int32_t>(Code::Null);
+    Object* object = nullptr;
+    Descriptor* descriptor = nullptr;
 
-    TypeCode typeCode() const;
+    TypeCode typeCode() const { return code; }
 };
 
-// Entry 0 of every node table and the value of every reference with index 0.
-const NodeRef& nullNode();
+// Entry 0 of every node table and the value of every reference with index 0,
+// shared by every graph.
+NodeRef nullNode();
 
 // Writing a scene-graph file failed: the target could not be opened or written.
 class WriteError : public std::runtime_error {
@@ -121,6 +152,12 @@ public:
     SceneGraph(SceneGraph&&) = default;
     SceneGraph& operator=(SceneGraph&&) = default;
 
+    // A handle on `node` that keeps this graph's memory alive after the
+    // graph itself is gone.
+    SharedNode share(NodeRef node) const { return SharedNode(memory_, node.get()); }
+    // The memory of the nodes; body readers make their records in it.
+    Arena& arena() { return *memory_; }
+
     // Reads one node reference at the current position of the file being
     // loaded: the null node, a node read before, or a new object read here in
     // full. Body readers call it once for each reference they hold.
@@ -131,9 +168,9 @@ public:
     // first node that `accepts` refuses. It grows no faster than the bytes
     // left could fill it.
     template <class Accepts>
-    std::vector<NodeRef> readNodeRefs(std::uint32_t count, Accepts accepts, const char* message)
+    List<NodeRef> readNodeRefs(std::uint32_t count, Accepts accepts, const char* message)
     {
-        std::vector<NodeRef> list;
+        List<NodeRef> list(memory_.get());
         list.reserve(std::min<std::uint64_t>(count, in_->remaining() / 4));
         for (std::uint32_t i = 0; i < count; ++i) {
             list.push_back(readNodeRef());
@@ -143,7 +180,7 @@ public:
     }
 
     // The same for a list of nodes of one type.
-    std::vector<NodeRef> readNodeRefs(std::uint32_t count, TypeCode code, const char* message)
+    List<NodeRef> readNodeRefs(std::uint32_t count, TypeCode code, const char* message)
     {
         return readNodeRefs(count, [code](const NodeRef& node) { return node->typeCode() == code; }, message);
     }
@@ -169,6 +206,11 @@ public:
 
 private:
     void load(ByteReader& in, LoadFailure* failure);
+    NodeRef makeDescriptorNode(Text name);
+
+    // Owns the nodes and all they hold; shared with the handles of share().
+    std::shared_ptr<Arena> memory_;
+
     void resetNumbering();
 
     ByteReader* in_ = nullptr;

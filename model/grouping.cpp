@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -12,7 +11,7 @@ constexpr std::size_t kFrameWidth = 32;
 
 // A frame list whose size has been checked against the count. A frame is held
 // as its 32 bytes in the file, the key little-endian as the file has it.
-std::vector<AnimationFrame> readFrames(ByteReader& in, std::uint32_t count)
+List<AnimationFrame> readFrames(ByteReader& in, std::uint32_t count)
 {
     static_assert(sizeof(AnimationFrame) == kFrameWidth);
     return in.readVector<AnimationFrame>(count);

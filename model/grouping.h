@@ -21,7 +21,7 @@ public:
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
 
-    std::vector<NodeRef> children;
+    List<NodeRef> children;
 };
 
 class AppNode : public BoundingBox {
@@ -30,7 +30,7 @@ public:
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
 
-    std::string appName;
+    Text appName;
 };
 
 // One child under two blocks that nothing interprets: the body that Transform
@@ -72,8 +72,8 @@ public:
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
 
-    std::string animationName;
-    std::vector<AnimationFrame> frames;
+    Text animationName;
+    List<AnimationFrame> frames;
 };
 
 // One child lit by three values.

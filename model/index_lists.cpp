@@ -1,6 +1,5 @@
 #include "model/index_lists.h"
 
-#include "model/node_memory.h"
 
 namespace NR2003 {
 

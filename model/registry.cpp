@@ -6,7 +6,6 @@
 #include "model/geometry.h"
 #include "model/grouping.h"
 #include "model/index_lists.h"
-#include "model/node_memory.h"
 #include "model/sections.h"
 #include "model/segment.h"
 #include "model/surfaces.h"
@@ -20,16 +19,8 @@ namespace NR2003 {
 
 namespace {
 
-// Made without an owner, so that the node, its object and its body can
-// refer to each other inside the one block that holds them all.
-template <class T>
-std::shared_ptr<T> unowned(T* part)
-{
-    return std::shared_ptr<T>(std::shared_ptr<T>(), part);
-}
-
-// A node, its object and, for the types that have one, its body, in one
-// allocation. The node handed out shares the ownership of the whole block.
+// A node, its object and, for the types that have one, its body, side by
+// side in the graph's arena.
 template <class Body>
 struct ObjectBlock {
     GraphNode node;
@@ -37,9 +28,9 @@ struct ObjectBlock {
     Body body;
 
     template <class... Args>
-    ObjectBlock(ObjectHeader&& header, Args&... args)
-        : node { NodeKind::Object, unowned(&object), nullptr }
-        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), unowned<ObjectData>(&body), header.offset }
+    ObjectBlock(ObjectHeader&& header, TypeCode code, Args&... args)
+        : node { NodeKind::Object, static_cast<std::int32_t>(code), &object, nullptr }
+        , object { 0, 0, std::move(header.name), header.descriptorNode, &body, header.offset }
         , body(args...)
     {
     }
@@ -50,35 +41,25 @@ struct ObjectBlock<void> {
     GraphNode node;
     Object object;
 
-    explicit ObjectBlock(ObjectHeader&& header)
-        : node { NodeKind::Object, unowned(&object), nullptr }
-        , object { 0, 0, std::move(header.name), std::move(header.descriptorNode), nullptr, header.offset }
+    ObjectBlock(ObjectHeader&& header, TypeCode code)
+        : node { NodeKind::Object, static_cast<std::int32_t>(code), &object, nullptr }
+        , object { 0, 0, std::move(header.name), header.descriptorNode, nullptr, header.offset }
     {
     }
 };
-
-template <class Block>
-NodeRef nodeOf(std::shared_ptr<Block> block)
-{
-    GraphNode* node = &block->node;
-    return NodeRef(std::move(block), node);
-}
 
 // The body reader of a row: the body's reading constructor, given the graph
 // when its body holds references.
 template <class Body>
 NodeRef readBody(SceneGraph& graph, ByteReader& in, ObjectHeader&& header)
 {
-    if constexpr (std::is_constructible_v<Body, SceneGraph&, ByteReader&>)
-        return nodeOf(makeNode<ObjectBlock<Body>>(std::move(header), graph, in));
+    const TypeCode code = header.descriptorNode->descriptor->code;
+    if constexpr (std::is_void_v<Body>)
+        return &graph.arena().make<ObjectBlock<void>>(std::move(header), code)->node;
+    else if constexpr (std::is_constructible_v<Body, SceneGraph&, ByteReader&>)
+        return &graph.arena().make<ObjectBlock<Body>>(std::move(header), code, graph, in)->node;
     else
-        return nodeOf(makeNode<ObjectBlock<Body>>(std::move(header), in));
-}
-
-template <>
-NodeRef readBody<void>(SceneGraph&, ByteReader&, ObjectHeader&& header)
-{
-    return nodeOf(makeNode<ObjectBlock<void>>(std::move(header)));
+        return &graph.arena().make<ObjectBlock<Body>>(std::move(header), code, in)->node;
 }
 
 struct Row {

@@ -13,7 +13,7 @@ namespace NR2003 {
 
 // What an object's header holds before its body is read.
 struct ObjectHeader {
-    std::string name;
+    Text name;
     NodeRef descriptorNode;
     std::uint64_t offset = 0; // of the reference that introduces the object
 };

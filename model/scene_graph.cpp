@@ -4,7 +4,6 @@
 
 #include "model/graph.h"
 #include "model/node_data.h"
-#include "model/node_memory.h"
 #include "model/registry.h"
 #include "platform/platform.h"
 
@@ -55,50 +54,32 @@ void makeRoom(std::vector<NodeRef>& table)
     table.swap(larger);
 }
 
-// A descriptor node and its record in one allocation; the node refers to the
-// record without owning it, as both go together.
+// A descriptor node and its record, side by side in the graph's arena.
 struct DescriptorBlock {
     GraphNode node;
     Descriptor descriptor;
 
-    DescriptorBlock(std::string name, TypeCode code)
-        : node { NodeKind::Descriptor, nullptr, std::shared_ptr<Descriptor>(std::shared_ptr<Descriptor>(), &descriptor) }
+    DescriptorBlock(Text name, TypeCode code)
+        : node { NodeKind::Descriptor, static_cast<std::int32_t>(Code::DescriptorNode), nullptr, &descriptor }
         , descriptor { std::move(name), code }
     {
     }
 };
 
-NodeRef makeDescriptorNode(std::string name)
-{
-    const TypeCode code = DescriptorRegistry::lookup(name);
-    auto block = makeNode<DescriptorBlock>(std::move(name), code);
-    GraphNode* node = &block->node;
-    return NodeRef(std::move(block), node);
-}
-
-// Never written to, and shared by every graph on every thread: a reference
-// to it owns nothing, so copying one touches no shared count.
+// Never written to, and shared by every graph on every thread.
 GraphNode theNullNode;
 
 } // namespace
 
-const NodeRef& nullNode()
+NodeRef nullNode()
 {
-    static const NodeRef node(NodeRef(), &theNullNode);
-    return node;
+    return &theNullNode;
 }
 
-TypeCode GraphNode::typeCode() const
+NodeRef SceneGraph::makeDescriptorNode(Text name)
 {
-    switch (kind) {
-    case NodeKind::Null:
-        return Code::Null;
-    case NodeKind::Descriptor:
-        return Code::DescriptorNode;
-    case NodeKind::Object:
-        return object->descriptorNode->descriptor->code;
-    }
-    return Code::Unknown;
+    const TypeCode code = DescriptorRegistry::lookup(name);
+    return &memory_->make<DescriptorBlock>(std::move(name), code)->node;
 }
 
 SceneGraph::SceneGraph()
@@ -120,6 +101,7 @@ SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
     ByteReader in(source, file->size());
     in.leaveLargeArraysIn(file);
     load(in, failure);
+    memory_->hold(file);
 }
 
 SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure)
@@ -134,6 +116,8 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
 {
     nodes.assign({ nullNode() });
     reading_.clear();
+    memory_ = Arena::acquire();
+    in.keepIn(memory_.get());
     in_ = &in;
     try {
         root = readNodeRef();
@@ -144,7 +128,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
             failure->offset = in.fieldStart();
             failure->objects.clear();
             for (const auto& [index, descriptorNode] : reading_)
-                failure->objects.push_back({ index, descriptorNode->descriptor->name });
+                failure->objects.push_back({ index, std::string(descriptorNode->descriptor->name) });
         }
         throw;
     } catch (...) {
@@ -165,7 +149,7 @@ NodeRef SceneGraph::readNodeRef()
     if (index == 0)
         return nodes[0];
     if (index < tableSize) {
-        const NodeRef& node = nodes[index];
+        const NodeRef node = nodes[index];
         // An empty entry is reserved for an object whose body is still being
         // read: referring to it would make the graph a cycle.
         check(node != nullptr, "Object index references a node that is still being read.");
@@ -195,11 +179,11 @@ NodeRef SceneGraph::readNodeRef()
     }
 
     check(in.u32() == 1, "Header validation check failed.");
-    ObjectHeader header { in.text(in.u32()), std::move(descriptorNode), start };
-    const TypeCode code = header.descriptorNode->descriptor->code;
-    reading_.emplace_back(index, header.descriptorNode.get());
+    ObjectHeader header { in.text(in.u32()), descriptorNode, start };
+    const TypeCode code = descriptorNode->descriptor->code;
+    reading_.emplace_back(index, descriptorNode.get());
     // The node enters the table only when its body is complete.
-    NodeRef node = DescriptorRegistry::reader(code)(*this, in, std::move(header));
+    const NodeRef node = DescriptorRegistry::reader(code)(*this, in, std::move(header));
     reading_.pop_back();
     nodes[index] = node;
     // A check the parent makes on this reference points at its start.

@@ -1,6 +1,5 @@
 #include "model/sections.h"
 
-#include "model/node_memory.h"
 #include "model/surfaces.h"
 
 namespace NR2003 {
@@ -81,7 +80,7 @@ const Appearance* appearanceBody(const NodeRef& node)
 {
     if (node->typeCode() != Code::Appearance)
         return nullptr;
-    return dynamic_cast<const Appearance*>(node->object->data.get());
+    return dynamic_cast<const Appearance*>(node->object->data);
 }
 
 bool hasMappedTexture(const Appearance* appearance)

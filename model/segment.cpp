@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 #include "model/sections.h"
 #include "model/walls.h"
 
@@ -18,7 +17,7 @@ struct ListMessages {
 
 // The size word counts 4 bytes per reference, not the objects that follow
 // inline; unlike the track's, it must be exactly 4 times the count.
-std::vector<NodeRef> readSectionList(SceneGraph& graph, ByteReader& in, std::uint32_t count, TypeCode code,
+List<NodeRef> readSectionList(SceneGraph& graph, ByteReader& in, std::uint32_t count, TypeCode code,
     const ListMessages& messages)
 {
     const std::uint32_t size = in.u32();
@@ -28,7 +27,7 @@ std::vector<NodeRef> readSectionList(SceneGraph& graph, ByteReader& in, std::uin
 }
 
 // The size word and the references; the count is the caller's.
-void writeSectionList(SceneGraph& graph, ByteWriter& out, std::int32_t& counter, const std::vector<NodeRef>& list)
+void writeSectionList(SceneGraph& graph, ByteWriter& out, std::int32_t& counter, const List<NodeRef>& list)
 {
     out.u32(static_cast<std::uint32_t>(list.size() * 4));
     for (const NodeRef& node : list)
@@ -60,12 +59,12 @@ Place placeOf(const W_Section& w)
 // False when a node does not hold a body of the expected section type, which
 // only a graph built in memory can do.
 template <class Section>
-bool placesOf(const std::vector<NodeRef>& list, std::vector<Place>& places)
+bool placesOf(const List<NodeRef>& list, std::vector<Place>& places)
 {
     places.reserve(list.size());
     for (const NodeRef& node : list) {
         const auto* section = node->kind == NodeKind::Object
-            ? dynamic_cast<const Section*>(node->object->data.get())
+            ? dynamic_cast<const Section*>(node->object->data)
             : nullptr;
         if (section == nullptr)
             return false;

@@ -15,14 +15,14 @@ namespace NR2003 {
 // checks of their own, so a count the bytes left cannot hold ends the file
 // before anything is allocated.
 template <class Record>
-std::vector<Record> readRecords(ByteReader& in, std::uint32_t count)
+List<Record> readRecords(ByteReader& in, std::uint32_t count)
 {
     in.need(std::uint64_t { count } * sizeof(Record));
     return in.readVector<Record>(count);
 }
 
 template <class Record>
-void writeRecords(ByteWriter& out, const std::vector<Record>& records)
+void writeRecords(ByteWriter& out, const List<Record>& records)
 {
     out.bytes(std::span(reinterpret_cast<const std::uint8_t*>(records.data()), records.size() * sizeof(Record)));
 }
@@ -48,9 +48,9 @@ public:
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
 
-    std::vector<NodeRef> xSections;
-    std::vector<NodeRef> fSections;
-    std::vector<NodeRef> wSections;
+    List<NodeRef> xSections;
+    List<NodeRef> fSections;
+    List<NodeRef> wSections;
     bool segmentFlag = false;
     std::array<std::uint8_t, 16> firstBlock {};
     std::array<std::uint8_t, 8> firstValue {};
@@ -58,8 +58,8 @@ public:
     std::array<std::uint8_t, 8> secondValue {};
     std::uint8_t firstByte = 0;
     std::uint8_t secondByte = 0;
-    std::vector<bm_section> bmSections;
-    std::vector<bs_section> bsSections;
+    List<bm_section> bmSections;
+    List<bs_section> bsSections;
 };
 
 // The records are read and written as the bytes of the file.

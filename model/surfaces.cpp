@@ -1,6 +1,5 @@
 #include "model/surfaces.h"
 
-#include "model/node_memory.h"
 
 namespace NR2003 {
 

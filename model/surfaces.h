@@ -17,7 +17,7 @@ public:
 
     // Nonzero: the file lies in the shared folder. Kept as read.
     std::uint8_t shared = 0;
-    std::string fileName;
+    Text fileName;
 };
 
 // Up to seven textures in fixed roles, twelve factors and three flags.

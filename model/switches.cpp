@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 #include "model/grouping.h"
 
 namespace NR2003 {
@@ -11,7 +10,7 @@ namespace {
 
 // Whether every value is above the one before it; a pair with a NaN on
 // either side compares unordered and passes.
-bool increases(const std::vector<double>& values)
+bool increases(const List<double>& values)
 {
     for (std::size_t i = 1; i < values.size(); ++i) {
         if (values[i - 1] >= values[i])
@@ -37,6 +36,7 @@ LodSwitch::LodSwitch(SceneGraph& graph, ByteReader& in)
     check(distanceSize / 8 == count, "Size of distance array in bytes must be 8 times the number of children.");
     // Each distance is tested as it arrives, so a wrong one is reported
     // before a file that ends later in the list.
+    distances = List<double>(in.memory());
     distances.reserve(std::min<std::uint64_t>(count, in.remaining() / 8));
     distances.push_back(in.f64());
     check(distances.front() == 0.0, "The distance at index 0 must be 0.0.");

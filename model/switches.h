@@ -21,8 +21,8 @@ public:
     std::array<std::uint8_t, 24> lodBlock {};
     std::uint8_t lodByte = 0;
     // One per child: 0.0 first, then strictly increasing.
-    std::vector<double> distances;
-    std::vector<NodeRef> children;
+    List<double> distances;
+    List<NodeRef> children;
 };
 
 // Children chosen by a named state variable.
@@ -33,11 +33,11 @@ public:
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
 
-    std::string variableName;
+    Text variableName;
     double stateParameter = 0.0;
     // One more than there are children.
-    std::vector<double> stateValues;
-    std::vector<NodeRef> children;
+    List<double> stateValues;
+    List<NodeRef> children;
 };
 
 } // namespace NR2003

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 #include "model/segment.h"
 
 namespace NR2003 {
@@ -18,7 +17,7 @@ struct ListMessages {
 // The size word counts 4 bytes per reference, not the objects that follow
 // inline. Its quotient by the count must be 4, so sizes up to a few bytes per
 // reference beyond the exact one pass as well.
-std::vector<NodeRef> readReferences(SceneGraph& graph, ByteReader& in, std::uint32_t count, TypeCode code,
+List<NodeRef> readReferences(SceneGraph& graph, ByteReader& in, std::uint32_t count, TypeCode code,
     const ListMessages& messages)
 {
     const std::uint32_t size = in.u32();
@@ -28,7 +27,7 @@ std::vector<NodeRef> readReferences(SceneGraph& graph, ByteReader& in, std::uint
 }
 
 // A list whose count 0 stands alone, without size word or references.
-void writeOptionalList(SceneGraph& graph, ByteWriter& out, std::int32_t& counter, const std::vector<NodeRef>& list)
+void writeOptionalList(SceneGraph& graph, ByteWriter& out, std::int32_t& counter, const List<NodeRef>& list)
 {
     out.u32(static_cast<std::uint32_t>(list.size()));
     if (list.empty())
@@ -122,7 +121,7 @@ bool Track::isValid() const
     }
     for (const NodeRef& node : segments) {
         const auto* segment = node->kind == NodeKind::Object
-            ? dynamic_cast<const Segment*>(node->object->data.get())
+            ? dynamic_cast<const Segment*>(node->object->data)
             : nullptr;
         if (segment == nullptr)
             return false;

@@ -27,10 +27,10 @@ public:
     std::uint8_t headerByte = 0;
     std::array<std::uint8_t, 24> headerBlock {};
     std::array<std::uint8_t, 4> headerWord {};
-    std::vector<bumpmap> bumpmaps;
-    std::vector<NodeRef> decals;
-    std::vector<NodeRef> objects;
-    std::vector<NodeRef> segments;
+    List<bumpmap> bumpmaps;
+    List<NodeRef> decals;
+    List<NodeRef> objects;
+    List<NodeRef> segments;
 };
 
 // Read and written as the 48 bytes of the file.

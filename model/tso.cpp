@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -51,6 +50,7 @@ TSOReference::TSOReference(SceneGraph& graph, ByteReader& in)
     // The count has no limit of its own: the list grows only as far as the
     // bytes left can hold, and a count past them ends with the file.
     const std::uint32_t count = in.u32();
+    entries = List<TSOReferenceEntry>(in.memory());
     entries.reserve(std::min<std::uint64_t>(count, in.remaining() / 40));
     for (std::uint32_t i = 0; i < count; ++i) {
         TSOReferenceEntry& entry = entries.emplace_back();

@@ -17,8 +17,8 @@ public:
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
 
-    std::string fileName;
-    std::string description;
+    Text fileName;
+    Text description;
     // Nonzero: the 3DO file lies in the shared folder. Kept as read.
     std::uint8_t shared = 0;
 };
@@ -53,8 +53,8 @@ public:
     std::uint32_t pathWord = 0;
     float pathValue = 0.0f;
     std::uint32_t pathSwitch = 0;
-    std::vector<TSOReferenceEntry> entries;
-    std::string audioFileName;
+    List<TSOReferenceEntry> entries;
+    Text audioFileName;
 };
 
 } // namespace NR2003

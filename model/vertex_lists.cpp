@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 
 namespace NR2003 {
 
@@ -53,9 +52,9 @@ void writeVertexArrays(ByteWriter& out, const VertexArrays& block)
         writeVertexArray(out, array);
 }
 
-std::shared_ptr<RegionMorphRegion> readRegion(ByteReader& in)
+RegionMorphRegion* readRegion(ByteReader& in)
 {
-    auto region = makeNode<RegionMorphRegion>();
+    auto* region = makeIn<RegionMorphRegion>(in.memory());
     region->regionName = in.text(in.u32());
     const std::uint32_t marker = in.u32();
     region->regionWord = in.u32();
@@ -149,6 +148,7 @@ RegionMorphVertexList::RegionMorphVertexList(ByteReader& in)
     check(count != 0, "Expected at least 1 region.");
     // Regions carry checks of their own, so they are read one by one and the
     // list grows no faster than the bytes left could fill it.
+    regions = List<RegionMorphRegion*>(in.memory());
     regions.reserve(std::min<std::uint64_t>(count, in.remaining() / kSmallestRegion));
     for (std::uint32_t i = 0; i < count; ++i)
         regions.push_back(readRegion(in));
@@ -172,8 +172,7 @@ bool RegionMorphVertexList::isValid() const
     // A region's own vertex count plays no part: its indices point into the list.
     return std::all_of(regions.begin(), regions.end(), [&](const auto& region) {
         return !region->regionName.empty() && !region->vertexIndices.empty()
-            && std::all_of(region->vertexIndices.begin(), region->vertexIndices.end(),
-                [&](std::uint32_t index) { return index < vertices.vertexCount; });
+            && region->vertexIndices.largest() < vertices.vertexCount;
     });
 }
 

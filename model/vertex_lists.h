@@ -52,7 +52,7 @@ public:
 
 // A named morph region: vertices of its own and the list's vertices it moves.
 struct RegionMorphRegion {
-    std::string regionName;
+    Text regionName;
     std::uint32_t regionWord = 0;
     // Its vertex count is independent of the list's.
     VertexArrays vertices;
@@ -66,7 +66,7 @@ public:
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     bool isValid() const override;
 
-    std::vector<std::shared_ptr<RegionMorphRegion>> regions;
+    List<RegionMorphRegion*> regions;
 };
 
 } // namespace NR2003

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "model/node_memory.h"
 #include "model/surfaces.h"
 
 namespace NR2003 {
@@ -15,7 +14,7 @@ constexpr std::uint64_t kMinTextureSegmentSize = 8 + 5 * 4;
 bool slotsValid(const TextureSegment& segment)
 {
     return std::all_of(segment.wallTextures.begin(), segment.wallTextures.end(),
-        [](const std::shared_ptr<WallTexture>& wall) { return !wall || wall->isValid(); });
+        [](const WallTexture* wall) { return !wall || wall->isValid(); });
 }
 
 } // namespace
@@ -57,7 +56,7 @@ TextureSegment::TextureSegment(SceneGraph& graph, ByteReader& in)
         // Read in place: most slots are empty, and only filled ones are kept.
         WallTexture wall(graph, in);
         if (wall.appearance->typeCode() == Code::Appearance)
-            slot = makeNode<WallTexture>(std::move(wall));
+            slot = graph.arena().make<WallTexture>(std::move(wall));
     }
 }
 
@@ -85,9 +84,10 @@ W_Section::W_Section(SceneGraph& graph, ByteReader& in)
     check(count != 0, "W Sections require at least 1 texture segment.");
     // The count has no bound and no size word: the list grows as texture
     // segments arrive, and a count beyond the file ends where the bytes do.
+    textureSegments = List<TextureSegment*>(in.memory());
     textureSegments.reserve(std::min<std::uint64_t>(count, in.remaining() / kMinTextureSegmentSize));
     for (std::uint32_t i = 0; i < count; ++i)
-        textureSegments.push_back(makeNode<TextureSegment>(graph, in));
+        textureSegments.push_back(graph.arena().make<TextureSegment>(graph, in));
 }
 
 void W_Section::collectNodes(SceneGraph& graph) const

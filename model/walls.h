@@ -35,7 +35,7 @@ public:
 
     double start = 0.0;
     // A slot is empty when its wall texture was read with the null node as appearance.
-    std::array<std::shared_ptr<WallTexture>, 5> wallTextures;
+    std::array<WallTexture*, 5> wallTextures {};
 };
 
 class W_Section : public ObjectData {
@@ -57,7 +57,7 @@ public:
     std::array<std::uint8_t, 16> curveBlockA {};
     std::array<std::uint8_t, 16> curveBlockB {};
     std::uint32_t wWordB = 0;
-    std::vector<std::shared_ptr<TextureSegment>> textureSegments;
+    List<TextureSegment*> textureSegments;
 };
 
 } // namespace NR2003

@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "model/byte_stream.h"
 #include "model/graph.h"
-#include "model/node_memory.h"
 #include "model/vertex_lists.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
@@ -85,12 +86,18 @@ Sample sample(std::size_t count)
     return s;
 }
 
+template <class T>
+std::vector<T> plain(const NR2003::List<T>& list)
+{
+    return std::vector<T>(list.begin(), list.end());
+}
+
 void readSample(ByteReader& in, const Sample& s)
 {
     EXPECT_EQ(in.u8(), 0xEE);
-    EXPECT_EQ(in.readVector<double>(s.doubles.size()), s.doubles);
-    EXPECT_EQ(in.readVector<std::uint32_t>(s.words.size()), s.words);
-    const std::vector<Record> records = in.readVector<Record>(s.records.size());
+    EXPECT_EQ(plain(in.readVector<double>(s.doubles.size())), s.doubles);
+    EXPECT_EQ(plain(in.readVector<std::uint32_t>(s.words.size())), s.words);
+    const std::vector<Record> records = plain(in.readVector<Record>(s.records.size()));
     ASSERT_EQ(records.size(), s.records.size());
     EXPECT_TRUE(std::equal(records.begin(), records.end(), s.records.begin(), [](const Record& a, const Record& b) {
         return a.position == b.position && a.word == b.word && a.index == b.index;
@@ -142,7 +149,7 @@ TEST(BulkReading, ArrayBeyondTheBytesLeftEndsTheFileAndMovesNothing)
         EXPECT_STREQ(error.what(), "Unexpected end of file.");
     }
     EXPECT_EQ(in.offset(), 4u);
-    EXPECT_EQ(in.readVector<double>(2), (std::vector<double> { 2.0, 3.0 }));
+    EXPECT_EQ(plain(in.readVector<double>(2)), (std::vector<double> { 2.0, 3.0 }));
 }
 
 TEST(BulkReading, FileThatShrankEndsInsideAnArray)
@@ -176,6 +183,27 @@ const NR2003::PlainVertexList& vertexList(const NR2003::SceneGraph& graph)
     return fixture::rootBody<NR2003::PlainVertexList>(graph);
 }
 
+// Every array of a vertex list, read, and how many of them are still in the file.
+std::pair<std::vector<std::vector<double>>, std::size_t> arraysOf(const NR2003::PlainVertexList& list)
+{
+    std::vector<const NR2003::Values<double>*> arrays;
+    for (const auto& array : list.vertices.positions)
+        arrays.push_back(&array);
+    for (const auto& array : list.vertices.normals)
+        arrays.push_back(&array);
+    for (const auto& channel : list.channels)
+        for (const auto& array : channel)
+            arrays.push_back(&array);
+    std::pair<std::vector<std::vector<double>>, std::size_t> result;
+    for (const auto* array : arrays) {
+        result.first.push_back(array->read());
+        result.second += array->inFile() ? 1u : 0u;
+        // Nothing but read() gives values that are still in the file.
+        EXPECT_EQ(array->held().size(), array->inFile() ? 0 : array->size());
+    }
+    return result;
+}
+
 TEST(ArraysLeftInTheFile, ReadTheSameAsArraysInMemory)
 {
     const fixture::Bytes bytes = largeVertexList();
@@ -184,9 +212,11 @@ TEST(ArraysLeftInTheFile, ReadTheSameAsArraysInMemory)
     fixture::writeFile(path, bytes);
     const NR2003::SceneGraph inMemory = NR2003::SceneGraph::fromMemory(bytes.span());
     NR2003::SceneGraph fromFile(path);
-    EXPECT_EQ(vertexList(fromFile).vertices.positions, vertexList(inMemory).vertices.positions);
-    EXPECT_EQ(vertexList(fromFile).channels, vertexList(inMemory).channels);
-    EXPECT_EQ(vertexList(fromFile).vertices.normals[2][19999], vertexList(inMemory).vertices.normals[2][19999]);
+    const auto [leftInFile, inFile] = arraysOf(vertexList(fromFile));
+    const auto [held, noneInFile] = arraysOf(vertexList(inMemory));
+    EXPECT_EQ(leftInFile, held);
+    EXPECT_GT(inFile, 0u);
+    EXPECT_EQ(noneInFile, 0u);
     // Written straight from the file, and from the values read above.
     NR2003::SceneGraph unread(path);
     EXPECT_EQ(unread.serialize(), NR2003::SceneGraph::fromMemory(bytes.span()).serialize());
@@ -198,9 +228,6 @@ TEST(ArraysLeftInTheFile, ReadTheSameAsArraysInMemory)
 // the system keeps an open file (POSIX).
 TEST(ArraysLeftInTheFile, AFileChangedSinceTheLoadIsAnError)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "under wine, rewriting a file that a graph holds open hangs now and then; not yet understood";
-#endif
     const fixture::Bytes bytes = largeVertexList();
     const std::string original(reinterpret_cast<const char*>(bytes.span().data()), bytes.size());
     std::string rewritten = original;
@@ -231,7 +258,7 @@ TEST(ArraysLeftInTheFile, AFileChangedSinceTheLoadIsAnError)
             EXPECT_STREQ(error.what(), "The file changed after it was loaded.");
         }
         try {
-            (void)vertexList(graph).vertices.positions[0][0];
+            (void)vertexList(graph).vertices.positions[0].read();
             ADD_FAILURE() << "the changed file was used";
         } catch (const FormatError& error) {
             EXPECT_STREQ(error.what(), "The file changed after it was loaded.");
@@ -247,35 +274,71 @@ TEST(ArraysLeftInTheFile, AFileChangedSinceTheLoadIsAnError)
     }
 }
 
-struct Payload {
-    std::array<std::uint64_t, 5> values {};
-};
-
-TEST(NodeMemory, ObjectsOutliveTheThreadThatMadeThemAndAreReleasedAnywhere)
+// An index list left in the file is still read for its checks, and a check
+// that fails points where it does for the same list in memory.
+TEST(ArraysLeftInTheFile, ChecksOnALargeIndexListPointAtItsStart)
 {
-    // More objects than one block holds, so that the making thread moves on
-    // from full blocks while their objects are alive.
-    constexpr std::size_t count = 100000;
-    std::vector<std::shared_ptr<Payload>> made(count);
+    fixture::Bytes bytes;
+    fixture::triList(bytes, fixture::Indices(20000, 1)); // not a multiple of 3
+    fixture::TempDir folder;
+    const std::string path = (folder / "list.3do").string();
+    fixture::writeFile(path, bytes);
+    NR2003::LoadFailure fromFile;
+    NR2003::LoadFailure inMemory;
+    for (auto* failure : { &fromFile, &inMemory }) {
+        try {
+            if (failure == &fromFile)
+                NR2003::SceneGraph graph(path, failure);
+            else
+                NR2003::SceneGraph::fromMemory(bytes.span(), failure);
+            ADD_FAILURE() << "the list loaded";
+        } catch (const FormatError& error) {
+            EXPECT_STREQ(error.what(), "Indices must be a multiple of 3.");
+        }
+    }
+    EXPECT_EQ(fromFile.offset, inMemory.offset);
+    EXPECT_GT(fromFile.offset, 0u);
+}
+
+// A node handed out keeps its graph's memory, and the file its arrays were
+// left in, after the graph is gone, on any thread.
+TEST(GraphMemory, ASharedNodeOutlivesItsGraph)
+{
+    const fixture::Bytes bytes = largeVertexList();
+    fixture::TempDir folder;
+    const std::string path = (folder / "list.3do").string();
+    fixture::writeFile(path, bytes);
+    const std::vector<double> expected = vertexList(NR2003::SceneGraph::fromMemory(bytes.span())).vertices.positions[1].read();
+    NR2003::SharedNode root;
     std::thread([&] {
-        for (std::size_t i = 0; i < count; ++i) {
-            made[i] = NR2003::makeNode<Payload>();
-            made[i]->values.fill(i);
-        }
-        // Every other one released on the making thread, in reverse.
-        for (std::size_t i = count; i-- > 0;) {
-            if (i % 2 == 1)
-                made[i].reset();
-        }
+        auto graph = std::make_unique<NR2003::SceneGraph>(path);
+        root = graph->share(graph->root);
     }).join();
-    for (std::size_t i = 0; i < count; i += 2)
-        ASSERT_EQ(made[i]->values, (std::array<std::uint64_t, 5> { i, i, i, i, i }));
-    std::thread([&] { made.resize(count / 2); }).join();
-    made.clear();
-    // Blocks released above come back for new objects.
-    auto again = NR2003::makeNode<Payload>();
-    again->values.fill(7);
-    EXPECT_EQ(again->values[4], 7u);
+    // Graphs loaded and released meanwhile take the memory of none that is held.
+    for (int i = 0; i < 3; ++i)
+        NR2003::SceneGraph other = NR2003::SceneGraph::fromMemory(bytes.span());
+    std::thread([&] {
+        const auto& list = static_cast<const NR2003::PlainVertexList&>(*root->object->data);
+        EXPECT_EQ(root->object->descriptorNode->descriptor->name, "PlainVertexListDescriptor");
+        EXPECT_EQ(list.vertices.positions[1].read(), expected);
+        root.reset();
+    }).join();
+}
+
+TEST(GraphMemory, ARewoundArenaHandsOutTheSameMemoryAgain)
+{
+    NR2003::Arena arena;
+    std::vector<void*> first;
+    // Small records across several chunks, and requests too large for one.
+    for (std::size_t bytes : { 24u, 100u, 1u << 20, 1u << 20, 1u << 20, 8u << 20, 40u }) {
+        void* at = arena.take(bytes, 8);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(at) % 8, 0u);
+        std::memset(at, 0xAB, bytes);
+        first.push_back(at);
+    }
+    arena.rewind();
+    EXPECT_EQ(arena.take(24, 8), first[0]);
+    EXPECT_EQ(arena.take(100, 8), first[1]);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST(Reader, TableFollowsFileOrder)
         EXPECT_EQ(graph.nodes[i]->typeCode(), codes[i]) << "entry " << i;
     EXPECT_EQ(graph.root->object->name, "top");
     EXPECT_EQ(graph.nodes[7]->object->descriptorNode, graph.nodes[4]);
-    const auto& children = std::static_pointer_cast<Group>(graph.root->object->data)->children;
+    const auto& children = static_cast<const Group&>(*graph.root->object->data).children;
     ASSERT_EQ(children.size(), 4u);
     EXPECT_EQ(children[3], graph.nodes[3]); // the repeated reference is the same node
 }

@@ -31,13 +31,16 @@ Body& rootBody(const SceneGraph& graph)
 // An object node of `code`, built by hand, for the type tests.
 NodeRef objectOfCode(TypeCode code)
 {
-    auto descriptor = std::make_shared<GraphNode>();
+    static NR2003::Arena arena;
+    auto* descriptor = arena.make<GraphNode>();
     descriptor->kind = NodeKind::Descriptor;
-    descriptor->descriptor = std::make_shared<Descriptor>(Descriptor { "", code });
-    auto node = std::make_shared<GraphNode>();
+    descriptor->code = static_cast<std::int32_t>(Code::DescriptorNode);
+    descriptor->descriptor = arena.make<Descriptor>(Descriptor { {}, code });
+    auto* node = arena.make<GraphNode>();
     node->kind = NodeKind::Object;
-    node->object = std::make_shared<Object>();
-    node->object->descriptorNode = std::move(descriptor);
+    node->code = static_cast<std::int32_t>(code);
+    node->object = arena.make<Object>();
+    node->object->descriptorNode = descriptor;
     return node;
 }
 

@@ -133,10 +133,10 @@ TEST(IndexLists, WrittenFieldForField)
 
     SceneGraph graph = fixture::load(chain);
     const auto& outer = rootBody<TriStrip>(graph);
-    EXPECT_EQ(outer.indices, (IndexList { 1, 2, 3 }));
+    EXPECT_EQ(outer.indices.read(), (std::vector<std::uint32_t> { 1, 2, 3 }));
     const auto& inner = static_cast<const TriStrip&>(*outer.child->object->data);
-    EXPECT_EQ(inner.indices, (IndexList { 4, 5, 6, 7 }));
-    EXPECT_EQ(static_cast<const TriList&>(*inner.child->object->data).indices, (IndexList { 7, 8, 9, 0xFFFFFFFF, 0, 1 }));
+    EXPECT_EQ(inner.indices.read(), (std::vector<std::uint32_t> { 4, 5, 6, 7 }));
+    EXPECT_EQ(static_cast<const TriList&>(*inner.child->object->data).indices.read(), (std::vector<std::uint32_t> { 7, 8, 9, 0xFFFFFFFF, 0, 1 }));
 }
 
 TEST(IndexLists, Consistency)

@@ -203,7 +203,7 @@ TEST(Switches, Consistency)
              { { 0.5 }, false }, { { 0.0, 10.0, 50.0 }, true }, { { 0.0, 10.0, 10.0 }, false }, { { 0.0, 10.0, 5.0 }, false },
              { { 0.0, nan }, true }, { { 0.0, nan, -5.0 }, true }, { {}, false } }) {
         SCOPED_TRACE(::testing::PrintToString(c.distances));
-        lodSwitch.distances = c.distances;
+        lodSwitch.distances.assign(c.distances.begin(), c.distances.end());
         EXPECT_EQ(lodSwitch.isValid(), c.valid);
     }
     lodSwitch.distances = { 0.0 };
@@ -222,7 +222,7 @@ TEST(Switches, Consistency)
     for (const ValueCase& c : std::initializer_list<ValueCase> { { { 1.0, 2.0, 3.0 }, true }, { { 5.0, 1.0, 3.0 }, false },
              { { 1.0, 1.0 }, false }, { { 1.0, nan, 0.0 }, true }, { { -0.0, 0.0 }, false } }) {
         SCOPED_TRACE(::testing::PrintToString(c.values));
-        stateSwitch.stateValues = c.values;
+        stateSwitch.stateValues.assign(c.values.begin(), c.values.end());
         EXPECT_EQ(stateSwitch.isValid(), c.valid);
     }
     stateSwitch.stateValues = { 1.0, 2.0 };
@@ -238,7 +238,7 @@ TEST(Switches, Consistency)
     stateSwitch.stateParameter = 0.0;
     stateSwitch.variableName.clear();
     EXPECT_FALSE(stateSwitch.isValid());
-    stateSwitch.variableName = "v";
+    stateSwitch.variableName = NR2003::Text::adopt("v", 1);
     stateSwitch.children.clear();
     EXPECT_FALSE(stateSwitch.isValid());
 }

@@ -61,14 +61,21 @@ private:
 };
 
 // One graph whose node table holds the tables of `files`, in order.
-SceneGraph joined(const std::vector<Bytes>& files)
-{
+// The nodes of several files in one table. The graphs they come from must
+// live as long as the table: a graph's nodes are its own.
+struct Joined {
+    std::vector<SceneGraph> parts;
     SceneGraph graph;
+};
+
+Joined joined(const std::vector<Bytes>& files)
+{
+    Joined all;
     for (const Bytes& file : files) {
-        const SceneGraph part = fixture::load(file);
-        graph.nodes.insert(graph.nodes.end(), part.nodes.begin() + 1, part.nodes.end());
+        const SceneGraph& part = all.parts.emplace_back(fixture::load(file));
+        all.graph.nodes.insert(all.graph.nodes.end(), part.nodes.begin() + 1, part.nodes.end());
     }
-    return graph;
+    return all;
 }
 
 Bytes texture(std::string_view name, std::uint8_t shared = 0)
@@ -147,7 +154,7 @@ TEST(TrackReport, Lines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(meshprobe::reportTrackFile(joined(c.table), folder.track()), c.report);
+        EXPECT_EQ(meshprobe::reportTrackFile(joined(c.table).graph, folder.track()), c.report);
     }
 }
 
@@ -184,7 +191,8 @@ TEST(TrackReport, OneLoadForManyTrackObjectsOfOneFile)
         table.push_back(tso("appearance.3do"));
         table.push_back(texture("gone.mip"));
     }
-    const SceneGraph graph = joined(table);
+    const Joined all = joined(table);
+    const SceneGraph& graph = all.graph;
     std::string expected;
     for (int i = 0; i < 50; ++i)
         expected += "TSO (appearance.3do) Report:\n\tAppearanceDescriptor is not a valid 3DO root node.\n"
@@ -209,9 +217,9 @@ TEST(TrackReport, TrackObjectsOfOneFileThatDifferAreLoadedAgain)
         Bytes file;
         return fixture::shape(file, "here.mip");
     }());
-    const SceneGraph graph = joined({ tso("../shared/post.3do"), tso("post.3do", 1), tso("../shared/post.3do"),
+    const Joined all = joined({ tso("../shared/post.3do"), tso("post.3do", 1), tso("../shared/post.3do"),
         tso("dual.3do"), tso("dual.3do", 1) });
-    EXPECT_EQ(meshprobe::reportTrackFile(graph, folder.track()),
+    EXPECT_EQ(meshprobe::reportTrackFile(all.graph, folder.track()),
         "Shared TSO (post.3do) Report:\n"
         "MIP File here.mip not found.\n"
         "Shared TSO (dual.3do) Report:\n"

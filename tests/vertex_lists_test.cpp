@@ -248,7 +248,7 @@ TEST(VertexLists, ArraysAndChannels)
     EXPECT_EQ(region.regionWord, 0x12345678u);
     EXPECT_EQ(region.vertices.vertexCount, 5u);
     EXPECT_EQ(region.vertices.normals[0].size(), 5u);
-    EXPECT_EQ(region.vertexIndices, (std::vector<std::uint32_t> { 0, 1 }));
+    EXPECT_EQ(region.vertexIndices.read(), (std::vector<std::uint32_t> { 0, 1 }));
 }
 
 TEST(VertexLists, WrittenFieldForField)

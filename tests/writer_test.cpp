@@ -66,7 +66,7 @@ TEST(Writer, RepeatedObjectIsItsIndexAlone)
     EXPECT_EQ(graph.serialize(), file.str());
     // Writing again numbers afresh and gives the same bytes.
     EXPECT_EQ(graph.serialize(), file.str());
-    graph.root->object->name = "renamed";
+    graph.root->object->name = NR2003::Text::adopt("renamed", 7);
     EXPECT_NE(graph.serialize(), file.str());
 }
 
