@@ -370,22 +370,22 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
         "The file loaded, and every file it names was found. meshtool check says \"no problems\".", "Nothing to do." },
     { "MP3001", "MIP File {name} not found.", "error", "TextureDescriptor: file name, shared flag 0",
         "A texture names a MIP file that is not in the folder of the file checked (for a track object's texture: "
-        "the track's folder). Names are compared exactly, letter case included.",
+        "the track's folder). The name is used as stored: on Linux its letter case must match the file on disk too.",
         "Put the MIP file next to the file, or correct the texture's name in the modelling tool. Often the name "
         "differs from the file on disk in letter case, or the texture is shared and belongs in ../shared/." },
     { "MP3002", "Shared MIP File {name} not found.", "error", "TextureDescriptor: file name, shared flag set",
         "A texture marked as shared names a MIP file that is not in ../shared/, relative to the file checked. "
-        "Names are compared exactly, letter case included.",
+        "The name is used as stored: on Linux its letter case must match the file on disk too.",
         "Put the MIP file into the shared folder beside the track's folder, or clear the texture's shared flag when "
         "the file belongs next to the model. Often the name differs from the file on disk in letter case." },
     { "MP3003", "3DO File {name} not found.", "error", "TSODescriptor: 3DO file name, shared flag 0",
-        "A track object names a 3DO file that is not in the track's folder. Names are compared exactly, letter "
-        "case included.",
+        "A track object names a 3DO file that is not in the track's folder. The name is used as stored: on "
+        "Linux its letter case must match the file on disk too.",
         "Put the 3DO file into the track's folder, or correct the object's file name in the track editor. Often "
         "the name differs in letter case, or the object is shared and belongs in ../shared/." },
     { "MP3004", "Shared 3DO File {name} not found.", "error", "TSODescriptor: 3DO file name, shared flag set",
         "A track object marked as shared names a 3DO file that is not in ../shared/, relative to the track. Names "
-        "are compared exactly, letter case included.",
+        "are used as stored: on Linux their letter case must match the file on disk too.",
         "Put the 3DO file into the shared folder beside the track's folder, or clear the object's shared flag. "
         "Often the name differs from the file on disk in letter case." },
     { "MP3005", "TSO ({name}) Report:", "error", "TSODescriptor: 3DO file name, shared flag 0",
