@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -307,6 +308,29 @@ std::string summaryText(const CheckSummary& summary)
     return line + "\n";
 }
 
+void count(CheckSummary& summary, FileReport::Status status)
+{
+    switch (status) {
+    case FileReport::Status::Ok:
+        ++summary.ok;
+        break;
+    case FileReport::Status::Findings:
+        ++summary.findings;
+        break;
+    case FileReport::Status::FormatError:
+        ++summary.formatErrors;
+        break;
+    case FileReport::Status::Failed:
+        ++summary.failed;
+        break;
+    }
+}
+
+int exitStatus(const CheckSummary& summary)
+{
+    return summary.ok == summary.files && summary.unreadable == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress, const fs::path& folder)
@@ -325,20 +349,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
     checkInOrder(
         files, options.jobs,
         [&](std::size_t i, const FileReport& report) {
-            switch (report.status) {
-            case FileReport::Status::Ok:
-                ++summary.ok;
-                break;
-            case FileReport::Status::Findings:
-                ++summary.findings;
-                break;
-            case FileReport::Status::FormatError:
-                ++summary.formatErrors;
-                break;
-            case FileReport::Status::Failed:
-                ++summary.failed;
-                break;
-            }
+            count(summary, report.status);
             line.clear();
             out << (options.json ? checkJsonFile(files[i].path, report, i == 0) : fileText(files[i].path, report));
             out.flush();
@@ -350,7 +361,59 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
 
     if (!allFound)
         return 2;
-    return summary.ok == summary.files && summary.unreadable == 0 ? 0 : 1;
+    return exitStatus(summary);
+}
+
+namespace {
+
+CheckedFile checked(const std::string& path, const FileReport& report)
+{
+    // The member without the separator before it, which depends on its place.
+    std::string json = checkJsonFile(path, report, true);
+    json.erase(0, json.find_first_not_of("\n "));
+    return { path, report.status, std::move(json), fileText(path, report) };
+}
+
+} // namespace
+
+CheckedFile checkOneFile(const std::string& path, const std::string& opened)
+{
+    try {
+        return checked(path, checkFile(opened));
+    } catch (const std::bad_alloc&) {
+        // The load's own shortage is in the report already; this is the
+        // report's, which ends the same way.
+        return failedFile(path, "Not enough memory to load the file.");
+    }
+}
+
+CheckedFile failedFile(const std::string& path, const std::string& message)
+{
+    FileReport report;
+    report.status = FileReport::Status::Failed;
+    report.text = message + "\n";
+    report.error = LoadError(message);
+    return checked(path, report);
+}
+
+AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreadable)
+{
+    // In the order runCheck reports them: the paths' bytes.
+    std::sort(files.begin(), files.end(), [](const CheckedFile& a, const CheckedFile& b) { return a.path < b.path; });
+    CheckSummary summary;
+    summary.files = files.size();
+    summary.unreadable = unreadable;
+    AssembledCheck report;
+    report.json = checkJsonStart();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        count(summary, files[i].status);
+        report.json += (i == 0 ? "\n    " : ",\n    ") + files[i].json;
+        report.text += files[i].text;
+    }
+    report.json += checkJsonEnd(summary, !files.empty());
+    report.text += summaryText(summary);
+    report.status = exitStatus(summary);
+    return report;
 }
 
 } // namespace meshprobe
