@@ -72,7 +72,7 @@ public:
     std::vector<Candidate> files()
     {
         std::sort(candidates_.begin(), candidates_.end(),
-            [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+            [](const Candidate& a, const Candidate& b) { return checkOrder(a.path, b.path); });
         // One file under two paths keeps the first in path order.
         std::vector<Candidate> unique;
         std::vector<platform::FileId> seen;
@@ -376,6 +376,12 @@ CheckedFile checked(const std::string& path, const FileReport& report)
 
 } // namespace
 
+bool checkOrder(const std::string& a, const std::string& b)
+{
+    // std::string compares its chars as unsigned bytes.
+    return a < b;
+}
+
 CheckedFile checkOneFile(const std::string& path, const std::string& opened)
 {
     try {
@@ -398,8 +404,7 @@ CheckedFile failedFile(const std::string& path, const std::string& message)
 
 AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreadable)
 {
-    // In the order runCheck reports them: the paths' bytes.
-    std::sort(files.begin(), files.end(), [](const CheckedFile& a, const CheckedFile& b) { return a.path < b.path; });
+    std::sort(files.begin(), files.end(), [](const CheckedFile& a, const CheckedFile& b) { return checkOrder(a.path, b.path); });
     CheckSummary summary;
     summary.files = files.size();
     summary.unreadable = unreadable;

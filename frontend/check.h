@@ -43,6 +43,9 @@ std::string checkJsonStart();
 std::string checkJsonFile(const std::string& path, const FileReport& report, bool first);
 std::string checkJsonEnd(const CheckSummary& summary, bool anyFile);
 
+// The order of check's report: the bytes of the paths.
+bool checkOrder(const std::string& a, const std::string& b);
+
 // One file checked on its own, in both forms of the report: for a check
 // whose files are spread over workers that cannot share a report (the
 // page's WebAssembly workers). `path` is the path as printed, `opened` the

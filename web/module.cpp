@@ -11,6 +11,7 @@
 #include <exception>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/check.h"
@@ -108,6 +109,22 @@ EMSCRIPTEN_KEEPALIVE int assemble(const unsigned char* data, std::size_t size)
     out = std::move(report.json);
     err = std::move(report.text);
     return report.status;
+}
+
+// `size` bytes of paths, each ended by a NUL, put in the order of check's
+// report, the same way, to the output.
+EMSCRIPTEN_KEEPALIVE void order(const char* paths, std::size_t size)
+{
+    std::vector<std::string> list;
+    for (std::size_t start = 0; start < size;) {
+        const std::size_t end = std::string_view(paths + start, size - start).find('\0');
+        list.emplace_back(paths + start, end == std::string_view::npos ? size - start : end);
+        start += list.back().size() + 1;
+    }
+    std::sort(list.begin(), list.end(), meshprobe::checkOrder);
+    out.clear();
+    for (const std::string& path : list)
+        (out += path) += '\0';
 }
 
 EMSCRIPTEN_KEEPALIVE const char* outData() { return out.data(); }
