@@ -180,4 +180,9 @@ void setBinary(std::FILE*)
 {
 }
 
+void holdConsoleAtExit()
+{
+    // A terminal window outlives the program in it.
+}
+
 } // namespace platform

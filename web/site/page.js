@@ -517,16 +517,16 @@ const groups = [
     [['missing-path', 'missing-audio'], 'Missing path and audio files'],
 ];
 
-function findingItem(finding, record, path) {
+function findingItem(finding) {
     const line = finding.kind === 'track-object' ? finding.name : finding.text.split('\n')[0];
     const item = element('li', { class: 'finding' });
     if (finding.code)
         item.append(element('code', { class: 'code' }, finding.code), ' ');
     item.append(line);
     if (finding.kind === 'track-object') {
-        // The object's own entry, when its file is in the set.
-        const folder = path.includes('/') ? path.slice(0, path.lastIndexOf('/') + 1) : '';
-        const target = normalize(folder + finding.probed);
+        // The object's own entry, when its file is in the set: the path
+        // looked for is relative to the set's folder.
+        const target = normalize(finding.probed);
         if (target && page.entries.has(target)) {
             const link = element('a', { href: '#', class: 'object-link' }, 'its entry');
             link.onclick = (event) => {
@@ -572,7 +572,7 @@ function groupedFindings(record, path) {
         const found = record.findings.filter((finding) => kinds.includes(finding.kind));
         if (found.length)
             view.append(element('h3', {}, title + ' (' + found.length + ')'),
-                element('ul', {}, ...found.map((finding) => findingItem(finding, record, path))));
+                element('ul', {}, ...found.map((finding) => findingItem(finding))));
     }
     return view;
 }
@@ -619,7 +619,7 @@ function fileEntry(path, part, blob) {
 
 // ---- The page's set -----------------------------------------------------------------
 
-const page = { set: new FileSet(), entries: new Map(), order: [], report: null };
+const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0 };
 
 function byId(id) {
     return document.getElementById(id);
@@ -698,6 +698,7 @@ async function runOnPage(files) {
         ' checked; the rest are marked as not checked. The report below covers the files checked.';
     byId('summary').textContent = decoder.decode(result.text).split('\n').slice(-2)[0];
     byId('actions').hidden = false;
+    byId('report').dataset.runs = ++page.runs;
     return result;
 }
 
