@@ -11,6 +11,10 @@ foreach(page meshprobe.1 meshtool.1)
   list(APPEND MESHPROBE_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${page})
 endforeach()
 
+# The page in one file, which the web preset builds (./dev web); the packages
+# carry it when it is there.
+set(MESHPROBE_PAGE ${PROJECT_SOURCE_DIR}/build/web/meshprobe.html CACHE FILEPATH "The page in one file")
+
 if(WIN32)
   # What a user of the executables needs, at the top of the archive; text
   # files with the line ends of the system.
@@ -29,10 +33,12 @@ if(WIN32)
   install(TARGETS meshprobe meshtool RUNTIME DESTINATION .)
   install(FILES ${texts} DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${MESHPROBE_PAGE} DESTINATION . OPTIONAL)
 else()
   install(TARGETS meshprobe meshtool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${MESHPROBE_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/meshprobe)
+  install(FILES ${MESHPROBE_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/meshprobe OPTIONAL)
 
   # The model library and its headers, found with find_package(meshprobe) as
   # meshprobe::model. The headers include each other as "model/graph.h".
