@@ -596,8 +596,11 @@ function fileEntry(path, part, blob) {
         entry.open = record.status === 'findings';
         if (record.findings.length)
             entry.append(groupedFindings(record, path));
-        entry.append(element('details', { class: 'as-printed', open: '' }, element('summary', {}, 'As meshprobe prints it'),
-            element('pre', { class: 'report' }, record.report)));
+        // The grouped findings come first; the report as printed is one click away.
+        const printed = element('details', { class: 'as-printed' }, element('summary', {}, 'As meshprobe prints it'),
+            element('pre', { class: 'report' }, record.report));
+        printed.open = record.findings.length === 0;
+        entry.append(printed);
     }
     if (!broken && blob) {
         const button = element('button', { class: 'show-tree' }, 'Show node tree');

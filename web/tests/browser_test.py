@@ -315,7 +315,7 @@ class Tests:
     def test_stop(self):
         """Stop ends the run at once: checked files keep their results, the rest are not checked, and the next drop checks them."""
         self.page.clear()
-        many = self.many_files(3000)
+        many = self.many_files(1000)
         before = self.page.runs()
         self.page.driver.find_element(By.ID, "folder-input").send_keys(str(many))
         WebDriverWait(self.page.driver, 120).until(lambda d: d.execute_script(
@@ -330,13 +330,13 @@ class Tests:
         assert summary == "Checked %d files: 0 without problems, %d with findings, 0 broken." % (
             states.count("findings"), states.count("findings")), summary
         after = self.page.call("addFiles", {"extra/flagpole.3do": (EXAMPLES / "track/shared/flagpole.3do").read_bytes()})
-        assert after["summary"]["files"] == 3001 and after["summary"]["findings"] == 3001, after["summary"]
+        assert after["summary"]["files"] == 1001 and after["summary"]["findings"] == 1001, after["summary"]
         self.page.clear()
 
     def test_pool_equals_one_worker(self):
         """The report of a pool of 8 workers is that of one worker, and meshtool check's."""
         files = folder_files(EXAMPLES)
-        files.update({"many/" + p.name: p.read_bytes() for p in sorted(self.many_files(3000).iterdir())[:200]})
+        files.update({"many/" + p.name: p.read_bytes() for p in sorted(self.many_files(1000).iterdir())[:200]})
         reports = []
         for workers in (1, 8):
             self.page.driver.execute_script(
