@@ -204,9 +204,12 @@ async function checkOnPool(set, paths, onPart, onStart = () => {}) {
                     return;
                 // The worker died with the file: a fresh one for the rest,
                 // which also writes this file's part.
-                checker = pool[slot] = new Checker();
-                checker.request({ kind: 'files', files }).catch(() => {});
-                checker.version = set.version;
+                if (pool[slot] === checker) {
+                    pool[slot] = new Checker();
+                    pool[slot].request({ kind: 'files', files }).catch(() => {});
+                    pool[slot].version = set.version;
+                }
+                checker = pool[slot];
                 part = await checker.request({ kind: 'failed', path, message: /memory/i.test(error.message) ?
                     'Not enough memory to load the file.' : error.message });
             }
@@ -215,7 +218,9 @@ async function checkOnPool(set, paths, onPart, onStart = () => {}) {
             onPart(part);
         }
     };
-    await Promise.all(Array.from({ length: size }, (_, slot) => work(slot)));
+    // Two requests in flight per worker: the next file is waiting in the
+    // worker when one ends, rather than a round trip through the page away.
+    await Promise.all(Array.from({ length: 2 * size }, (_, i) => work(i % size)));
     const wasStopped = stopping;
     stopping = null;
     return !wasStopped;

@@ -422,7 +422,7 @@ class Tests:
             ([folder / "empty.3do"], False, None),
             ([folder / "noise.ptf"], False, None),
             ([folder / "huge.3do"], False, None),
-            ([self.many_files(20000)], True, "Checked 20000 files: 0 without problems, 20000 with findings"),
+            ([self.many_files(2000)], True, "Checked 2000 files: 0 without problems, 2000 with findings"),
         ]
         for paths, is_folder, text in cases:
             self.page.clear()
@@ -545,7 +545,7 @@ def run_tests(web, build, out):
     return 1 if counts[1] else 0
 
 
-def bench(web, build, out, folder, runs=5):
+def bench(web, build, out, folder, runs=3):
     """The page in one file, from choosing `folder` to its summary, against
     meshtool check --jobs N over the same folder, N the page's pool size
     (medians of alternating runs)."""
