@@ -4,12 +4,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <new>
+#include <set>
+#include <tuple>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "frontend/messages.h"
 #include "frontend/probe.h"
 #include "platform/platform.h"
 
@@ -204,7 +210,8 @@ void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, Done&& don
     const std::size_t count = files.size();
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
-            done(i, checkFile(files[i].opened));
+            FileReport report = checkFile(files[i].opened);
+            done(i, report);
             tick(i + 1);
         }
         return;
@@ -274,20 +281,49 @@ std::string plural(std::size_t count, const char* one, const char* many)
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
-// The text form of one file: its verdict, then its report lines indented.
-std::string fileText(const std::string& path, const FileReport& report)
+// Each line of `text` indented by two spaces, with `code` after the first.
+void appendCoded(std::string& out, const std::string& text, const char* code)
+{
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        out += "  ";
+        out.append(text, start, end - start);
+        if (first)
+            out += std::string(" [") + code + "]";
+        out += '\n';
+        first = false;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+// The text form of one file: its verdict, then its report lines indented,
+// each finding with its code.
+std::string checkTextFile(const std::string& path, const FileReport& report)
 {
     switch (report.status) {
     case FileReport::Status::Ok:
         return path + ": no problems\n";
     case FileReport::Status::Findings: {
         std::string text = path + ": " + plural(report.findings.size(), " finding", " findings") + "\n";
-        std::size_t start = 0;
-        while (start < report.text.size()) {
-            const std::size_t end = report.text.find('\n', start);
-            text += "  ";
-            text.append(report.text, start, end - start + 1);
-            start = end + 1;
+        for (const Finding& finding : report.findings) {
+            if (finding.kind != FindingKind::TrackObject) {
+                appendCoded(text, findingText(finding, false), findingCode(finding));
+                continue;
+            }
+            // The header, then the track object's own lines with their codes.
+            const std::string all = findingText(finding, false);
+            appendCoded(text, all.substr(0, all.find('\n') + 1), findingCode(finding));
+            const TrackObjectResult& object = *finding.object;
+            if (object.error)
+                appendCoded(text, object.error->message, codeOfError(object.error->message));
+            for (const Finding& inner : object.findings)
+                appendCoded(text, findingText(inner, true), findingCode(inner));
         }
         return text;
     }
@@ -295,18 +331,25 @@ std::string fileText(const std::string& path, const FileReport& report)
     case FileReport::Status::Failed:
         break;
     }
-    return locationLine(path, *report.error);
+    std::string line = locationLine(path, *report.error);
+    line.insert(line.size() - 1, std::string(" [") + codeOfError(report.error->message) + "]");
+    return line;
 }
 
-std::string summaryText(const CheckSummary& summary)
+std::string checkTextSummary(const CheckSummary& summary)
 {
     std::string line = "Checked " + plural(summary.files, " file", " files") + ": " + std::to_string(summary.ok)
         + " without problems, " + std::to_string(summary.findings) + " with findings, "
         + std::to_string(summary.formatErrors + summary.failed) + " broken.";
     if (summary.unreadable != 0)
         line += " " + plural(summary.unreadable, " folder or entry", " folders or entries") + " could not be read.";
+    if (summary.baselineGiven)
+        line += " " + plural(summary.newProblems, " new finding or error", " new findings or errors") + ", "
+            + std::to_string(summary.baselined) + " in the baseline.";
     return line + "\n";
 }
+
+namespace {
 
 void count(CheckSummary& summary, FileReport::Status status)
 {
@@ -326,16 +369,152 @@ void count(CheckSummary& summary, FileReport::Status status)
     }
 }
 
+// The findings and errors of an earlier report, by path, code and text.
+class Baseline {
+public:
+    // Empty when `document` is a report this meshtool writes; otherwise why not.
+    std::string read(const nlohmann::json& document)
+    {
+        if (!document.is_object() || !document.contains("files") || !document["files"].is_array())
+            return "is not a report of meshtool check --format json";
+        if (document.value("version", nlohmann::json()) != 1)
+            return "is a report of another version (this meshtool reads version 1)";
+        for (const nlohmann::json& file : document["files"]) {
+            if (!file.is_object() || !file.contains("path") || !file["path"].is_string())
+                return "is not a report of meshtool check --format json";
+            const std::string path = file["path"];
+            if (file.contains("findings") && file["findings"].is_array()) {
+                for (const nlohmann::json& finding : file["findings"])
+                    add(path, finding, "text");
+            }
+            if (file.contains("error"))
+                add(path, file["error"], "message");
+        }
+        return {};
+    }
+
+    // Marks what the baseline holds in `report` (a file at `path`), and counts.
+    void mark(const std::string& path, FileReport& report, CheckSummary& summary) const
+    {
+        const std::string shown = latin1ToUtf8(path);
+        for (Finding& finding : report.findings) {
+            finding.baseline = holds(shown, findingCode(finding), latin1ToUtf8(findingText(finding, false)));
+            ++(finding.baseline ? summary.baselined : summary.newProblems);
+        }
+        if (report.error) {
+            report.error->baseline = holds(shown, codeOfError(report.error->message), latin1ToUtf8(report.error->message));
+            ++(report.error->baseline ? summary.baselined : summary.newProblems);
+        }
+    }
+
+private:
+    void add(const std::string& path, const nlohmann::json& entry, const char* field)
+    {
+        if (!entry.is_object() || !entry.contains(field) || !entry[field].is_string())
+            return;
+        // A report written before codes existed matches on its texts alone.
+        const std::string code = entry.contains("code") && entry["code"].is_string() ? entry["code"].get<std::string>() : "";
+        entries_.insert({ path, code, entry[field].get<std::string>() });
+    }
+
+    bool holds(const std::string& path, const std::string& code, const std::string& text) const
+    {
+        return entries_.contains({ path, code, text }) || entries_.contains({ path, "", text });
+    }
+
+    std::set<std::tuple<std::string, std::string, std::string>> entries_;
+};
+
+// 0 when every file is without problems or, with a baseline, when it holds
+// every finding and error; 1 otherwise.
 int exitStatus(const CheckSummary& summary)
 {
-    return summary.ok == summary.files && summary.unreadable == 0 ? 0 : 1;
+    const bool clean = summary.baselineGiven ? summary.newProblems == 0 : summary.ok == summary.files;
+    return clean && summary.unreadable == 0 ? 0 : 1;
 }
 
+// A report written to a file as well as to standard output.
+struct Output {
+    std::string name; // as given
+    std::ofstream stream;
+    std::unique_ptr<ReportWriter> writer;
+};
+
 } // namespace
+
+std::optional<ReportFormat> parseReportFormat(std::string_view word)
+{
+    if (word == "text")
+        return ReportFormat::Text;
+    if (word == "json")
+        return ReportFormat::Json;
+    if (word == "sarif")
+        return ReportFormat::Sarif;
+    if (word == "junit")
+        return ReportFormat::Junit;
+    if (word == "github")
+        return ReportFormat::Github;
+    return std::nullopt;
+}
 
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress, const fs::path& folder)
 {
     CheckSummary summary;
+    Baseline baseline;
+    if (!options.baseline.empty()) {
+        // Read before any --output file is opened, which may be the same file.
+        std::ifstream file(resolve(folder, options.baseline), std::ios::binary);
+        nlohmann::json document;
+        std::string problem;
+        if (!file) {
+            problem = "cannot be read";
+        } else {
+            try {
+                document = nlohmann::json::parse(file);
+                problem = baseline.read(document);
+            } catch (const nlohmann::json::exception&) {
+                problem = "is not JSON";
+            }
+        }
+        if (!problem.empty()) {
+            err << "meshtool check: the baseline " << options.baseline << ' ' << problem << '\n';
+            return 2;
+        }
+        summary.baselineGiven = true;
+    }
+    // Every --output file opens before anything is checked, so that a wrong
+    // name costs nothing; one that fails later is named at the end.
+    std::vector<std::unique_ptr<Output>> outputs;
+    for (const std::string& spec : options.outputs) {
+        auto output = std::make_unique<Output>();
+        const std::size_t colon = spec.find(':');
+        const std::optional<ReportFormat> format = parseReportFormat(std::string_view(spec).substr(0, colon));
+        output->name = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+        if (!format || output->name.empty()) {
+            err << "meshtool check: --output " << spec << ": expected FORMAT:FILE, FORMAT one of text, json, sarif, junit, github\n";
+            return 2;
+        }
+        std::error_code error;
+        const std::string opened = resolve(folder, output->name);
+        if (fs::is_directory(opened, error)) {
+            err << "meshtool check: cannot write " << output->name << ": it is a folder\n";
+            return 2;
+        }
+        output->stream.open(opened, std::ios::binary | std::ios::trunc);
+        if (!output->stream) {
+            err << "meshtool check: cannot write " << output->name << '\n';
+            return 2;
+        }
+        output->writer = makeReportWriter(*format, output->stream, summary.baselineGiven);
+        outputs.push_back(std::move(output));
+    }
+    const std::unique_ptr<ReportWriter> shown = makeReportWriter(options.format, out, summary.baselineGiven);
+    const auto each = [&](auto&& write) {
+        write(*shown);
+        for (const auto& output : outputs)
+            write(*output->writer);
+    };
+
     Walk walk(err, summary, folder);
     bool allFound = true;
     for (const std::string& path : options.paths)
@@ -344,24 +523,32 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
     summary.files = files.size();
 
     Progress line(err, progress, files.size());
-    if (options.json)
-        out << checkJsonStart();
+    each([](ReportWriter& writer) { writer.start(); });
     checkInOrder(
         files, options.jobs,
-        [&](std::size_t i, const FileReport& report) {
+        [&](std::size_t i, FileReport& report) {
             count(summary, report.status);
+            baseline.mark(files[i].path, report, summary);
             line.clear();
-            out << (options.json ? checkJsonFile(files[i].path, report, i == 0) : fileText(files[i].path, report));
+            each([&](ReportWriter& writer) { writer.file(files[i].path, report, i == 0); });
             out.flush();
         },
         [&](std::size_t done) { line.show(done); });
     line.clear();
-    out << (options.json ? checkJsonEnd(summary, !files.empty()) : summaryText(summary));
+    each([&](ReportWriter& writer) { writer.end(summary, !files.empty()); });
     out.flush();
 
+    bool written = true;
+    for (const auto& output : outputs) {
+        output->stream.close();
+        if (output->stream.fail()) {
+            err << "meshtool check: could not write " << output->name << " to the end\n";
+            written = false;
+        }
+    }
     if (!allFound)
         return 2;
-    return exitStatus(summary);
+    return written ? exitStatus(summary) : 1;
 }
 
 namespace {
@@ -371,7 +558,7 @@ CheckedFile checked(const std::string& path, const FileReport& report)
     // The member without the separator before it, which depends on its place.
     std::string json = checkJsonFile(path, report, true);
     json.erase(0, json.find_first_not_of("\n "));
-    return { path, report.status, std::move(json), fileText(path, report) };
+    return { path, report.status, std::move(json), checkTextFile(path, report) };
 }
 
 } // namespace
@@ -416,7 +603,7 @@ AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreada
         report.text += files[i].text;
     }
     report.json += checkJsonEnd(summary, !files.empty());
-    report.text += summaryText(summary);
+    report.text += checkTextSummary(summary);
     report.status = exitStatus(summary);
     return report;
 }

@@ -3,23 +3,37 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/reports.h"
 
 namespace meshprobe {
 
+// The forms of check's report.
+enum class ReportFormat { Text, Json, Sarif, Junit, Github };
+
+// "text", "json", "sarif", "junit" or "github"; none for any other word.
+std::optional<ReportFormat> parseReportFormat(std::string_view word);
+
 struct CheckOptions {
-    bool json = false;
+    ReportFormat format = ReportFormat::Text; // on standard output
+    std::vector<std::string> outputs; // "FORMAT:FILE": more reports of the same run
+    std::string baseline; // a report saved with --format json; empty for none
     unsigned jobs = 1; // 1: everything runs on the calling thread, no thread is started
     std::vector<std::string> paths;
 };
 
 // Runs the check and returns its exit status: 0 when every file is without
 // problems, 1 when any has findings or is broken (or something could not be
-// read), 2 when a PATH does not exist. `progress` writes a line of files done
+// read, or an --output file could not be written to the end), 2 when a PATH
+// does not exist, the baseline cannot be read or an --output file cannot be
+// opened (then nothing is checked). With a baseline, only findings and errors
+// that it does not hold count. `progress` writes a line of files done
 // on `err` while it runs, for a terminal. Relative PATHs resolve against
 // `folder` and are printed as given.
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress = false,
@@ -33,7 +47,25 @@ struct CheckSummary {
     std::size_t formatErrors = 0;
     std::size_t failed = 0;
     std::size_t unreadable = 0; // folders and entries that could not be read
+    bool baselineGiven = false;
+    std::size_t newProblems = 0; // findings and errors the baseline does not hold
+    std::size_t baselined = 0; // those it holds
 };
+
+// Writes one form of the report, a file at a time, as check goes.
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
+    virtual void start() { }
+    virtual void file(const std::string& path, const FileReport& report, bool first) = 0;
+    virtual void end(const CheckSummary& summary, bool anyFile) = 0;
+};
+
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::ostream& out, bool baselineGiven);
+
+// The text form of one file and of the summary.
+std::string checkTextFile(const std::string& path, const FileReport& report);
+std::string checkTextSummary(const CheckSummary& summary);
 
 // The JSON report, written a file at a time so that a large check never holds
 // it whole: checkJsonStart, then checkJsonFile for each file in order, then

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frontend/messages.h"
+
 namespace meshprobe {
 
 namespace {
@@ -15,7 +17,7 @@ Json text(std::string_view bytes)
 
 Json errorJson(const LoadError& error)
 {
-    Json json { { "message", text(error.message) } };
+    Json json { { "code", codeOfError(error.message) }, { "message", text(error.message) } };
     if (error.located) {
         json["offset"] = error.offset;
         Json nodes = Json::array();
@@ -23,6 +25,8 @@ Json errorJson(const LoadError& error)
             nodes.push_back({ { "index", frame.index }, { "descriptor", text(frame.descriptorName) } });
         json["nodes"] = std::move(nodes);
     }
+    if (error.baseline)
+        json["baseline"] = true;
     return json;
 }
 
@@ -30,7 +34,14 @@ Json findingsJson(const std::vector<Finding>& findings, bool indent)
 {
     Json list = Json::array();
     for (const Finding& finding : findings) {
-        Json json { { "kind", kindName(finding.kind) }, { "text", text(findingText(finding, indent)) } };
+        Json json { { "kind", kindName(finding.kind) }, { "code", findingCode(finding) },
+            { "text", text(findingText(finding, indent)) } };
+        if (finding.node) {
+            json["node"] = { { "index", finding.node->index }, { "descriptor", text(finding.node->descriptor) },
+                { "offset", finding.node->offset } };
+        }
+        if (finding.baseline)
+            json["baseline"] = true;
         switch (finding.kind) {
         case FindingKind::InvalidRoot:
         case FindingKind::NoVisualGeometry:
@@ -128,7 +139,7 @@ std::string checkJsonFile(const std::string& path, const FileReport& report, boo
 
 std::string checkJsonEnd(const CheckSummary& summary, bool anyFile)
 {
-    const Json json {
+    Json json {
         { "files", summary.files },
         { "ok", summary.ok },
         { "findings", summary.findings },
@@ -136,6 +147,10 @@ std::string checkJsonEnd(const CheckSummary& summary, bool anyFile)
         { "failed", summary.failed },
         { "unreadable", summary.unreadable },
     };
+    if (summary.baselineGiven) {
+        json["new"] = summary.newProblems;
+        json["baseline"] = summary.baselined;
+    }
     return std::string(anyFile ? "\n  ]" : "]") + ",\n  \"summary\": " + nested(json, 1) + "\n}\n";
 }
 

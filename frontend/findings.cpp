@@ -23,6 +23,33 @@ const char* kindName(FindingKind kind)
     return "unknown";
 }
 
+const char* findingCode(const Finding& finding)
+{
+    switch (finding.kind) {
+    case FindingKind::InvalidRoot:
+        return "MP3101";
+    case FindingKind::NoVisualGeometry:
+        return "MP3102";
+    case FindingKind::MissingMip:
+        return finding.shared ? "MP3002" : "MP3001";
+    case FindingKind::Missing3do:
+        return finding.shared ? "MP3004" : "MP3003";
+    case FindingKind::TrackObject:
+        return finding.shared ? "MP3006" : "MP3005";
+    case FindingKind::MissingPath:
+        return "MP3007";
+    case FindingKind::MissingAudio:
+        return "MP3008";
+    }
+    return "MP5010";
+}
+
+FindingNode findingNode(const NR2003::SceneGraph& graph, std::size_t index)
+{
+    const NR2003::Object& object = *graph.nodes[index]->object;
+    return { index, object.descriptorNode->descriptor->name, object.offset };
+}
+
 Finding Finding::aboutRoot(FindingKind kind, std::string descriptor)
 {
     Finding finding;

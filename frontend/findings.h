@@ -45,9 +45,18 @@ struct LoadError {
     bool located = false;
     std::uint64_t offset = 0; // of the failing field; the file size when the file ended early
     std::vector<NR2003::LoadFailure::Frame> nodes; // the objects being read, from the root down
+    bool baseline = false; // meshtool check --baseline holds it already
 };
 
 struct TrackObjectResult;
+
+// The node a finding comes from: its position in the node table, its
+// descriptor name and the byte offset where its object starts in the file.
+struct FindingNode {
+    std::size_t index = 0;
+    std::string descriptor;
+    std::uint64_t offset = 0;
+};
 
 struct Finding {
     FindingKind kind = FindingKind::MissingMip;
@@ -56,6 +65,8 @@ struct Finding {
     bool shared = false; // MissingMip, Missing3do, TrackObject: the node's own shared byte
     std::string probed; // MissingMip, Missing3do, TrackObject: the path looked for
     std::shared_ptr<const TrackObjectResult> object; // TrackObject
+    std::optional<FindingNode> node; // the root, or the node that names the file
+    bool baseline = false; // meshtool check --baseline holds it already
 
     static Finding aboutRoot(FindingKind kind, std::string descriptor);
     static Finding aboutFile(FindingKind kind, std::string name, bool shared, std::string probed);
@@ -70,6 +81,12 @@ struct TrackObjectResult {
 
     bool problemFound() const { return error || !findings.empty(); }
 };
+
+// The catalogue's code of a finding ("MP3001").
+const char* findingCode(const Finding& finding);
+
+// The node at `index` of `graph`'s table, for a finding about it.
+FindingNode findingNode(const NR2003::SceneGraph& graph, std::size_t index);
 
 // The lines of one finding. `indent` puts a tab before a root line, as in the
 // report on a track object's file.

@@ -10,6 +10,7 @@
 
 #include "frontend/check.h"
 #include "frontend/findings.h"
+#include "frontend/messages.h"
 #include "frontend/probe.h"
 #include "model/node_data.h"
 #include "platform/platform.h"
@@ -25,10 +26,13 @@ constexpr const char* kUsage = "Usage: meshtool COMMAND ...\n"
                                "  meshtool resave IN OUT    write IN again, in normal form, to OUT\n"
                                "  meshtool dump [--json] FILE\n"
                                "                            list the node table and the tree\n"
-                               "  meshtool check [--json] [--jobs N] PATH...\n"
+                               "  meshtool check [--format F] [--output F:FILE]... [--baseline REPORT.json]\n"
+                               "                 [--json] [--jobs N] PATH...\n"
                                "                            check files, and folders for .3do and .ptf\n"
                                "                            files, as meshprobe does from their folders\n"
                                "  meshtool PATH...          what a drop on meshtool gives: check PATH...\n"
+                               "  meshtool explain CODE|LINE  what a message means and what to do\n"
+                               "  meshtool explain --json   the whole catalogue of messages\n"
                                "  meshtool --help           show this text\n"
                                "  meshtool --version        show the version\n"
                                "Exit status: 0 success, 1 inconsistent nodes or a file not written,\n"
@@ -132,6 +136,48 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
         line += " \"" + object.name + "\"";
     line += object.data ? ": " + summarize(object) : ": no body";
     return line;
+}
+
+// The catalogue as `meshtool explain --json` prints it.
+std::string catalogueJson()
+{
+    nlohmann::ordered_json messages = nlohmann::ordered_json::array();
+    for (const MessageEntry& entry : messageCatalogue()) {
+        messages.push_back({ { "code", entry.code }, { "text", entry.text }, { "severity", entry.severity },
+            { "where", entry.where }, { "meaning", entry.meaning }, { "action", entry.action } });
+    }
+    const nlohmann::ordered_json document { { "version", 1 }, { "messages", std::move(messages) } };
+    return document.dump(2) + "\n";
+}
+
+// One entry as `meshtool explain` prints it.
+std::string entryText(const MessageEntry& entry)
+{
+    return std::string(entry.code) + "  " + entry.text + "\n" + "Severity: " + entry.severity + "\n" + "Where: "
+        + entry.where + "\n" + "Meaning: " + entry.meaning + "\n" + "Action: " + entry.action + "\n";
+}
+
+int explain(const std::vector<std::string>& words, bool json, std::ostream& out, std::ostream& err)
+{
+    if (json && words.empty()) {
+        out << catalogueJson();
+        return 0;
+    }
+    if (json || words.empty()) {
+        err << "meshtool explain: give a code or a line, or --json alone\n";
+        return 2;
+    }
+    // A line given without quotes arrives as several words.
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : " ") + word;
+    const MessageEntry* entry = messageForLine(line);
+    if (!entry) {
+        err << "meshtool explain: no message matches " << line << '\n';
+        return 2;
+    }
+    out << entryText(*entry);
+    return 0;
 }
 
 } // namespace
@@ -247,14 +293,28 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     CLI::App* dumpCommand = plainCommand("dump");
     CheckOptions options;
     options.jobs = std::max(1U, std::thread::hardware_concurrency());
-    CLI::App* checkCommand = app.add_subcommand("check");
-    checkCommand->set_help_flag();
-    checkCommand->add_flag("--json", options.json);
-    checkCommand->add_option("--jobs", options.jobs)->check(CLI::Validator([](std::string& word) {
+    CLI::App* checkCommand = app.add_subcommand("check", "Check files, and folders for .3do and .ptf files");
+    checkCommand->set_help_flag("--help", "Show this text");
+    bool json = false;
+    std::string format = "text";
+    checkCommand->add_flag("--json", json, "The same as --format json");
+    checkCommand->add_option("--format", format, "The report on standard output: text (default), json, sarif, junit or github")
+        ->check(CLI::IsMember({ "text", "json", "sarif", "junit", "github" }));
+    checkCommand->add_option("--output", options.outputs,
+        "FORMAT:FILE: also write the report in FORMAT to FILE; may be given more than once");
+    checkCommand->add_option("--baseline", options.baseline,
+        "REPORT.json: a report saved with --format json; what it holds does not count");
+    checkCommand->add_option("--jobs", options.jobs, "Files checked at a time (default: the number of processors)")->check(CLI::Validator([](std::string& word) {
         const bool digits = !word.empty() && word.size() <= 6 && word.find_first_not_of("0123456789") == std::string::npos;
         return digits && std::stoul(word) >= 1 ? std::string() : std::string("N must be a whole number from 1 to 999999");
     }, "N"));
-    checkCommand->add_option("PATH", options.paths)->required();
+    checkCommand->add_option("PATH", options.paths, "Files and folders to check")->required();
+    CLI::App* explainCommand = app.add_subcommand("explain", "Explain a code or a line that meshprobe or meshtool printed");
+    explainCommand->set_help_flag("--help", "Show this text");
+    bool explainJson = false;
+    std::vector<std::string> explained;
+    explainCommand->add_flag("--json", explainJson, "Print the whole catalogue of messages as JSON");
+    explainCommand->add_option("CODE|LINE", explained, "A code such as MP3001, or a line as printed");
 
     // CLI11 takes the words in reverse order, without the program's name.
     std::vector<std::string> words(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
@@ -272,10 +332,22 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         words.insert(words.end(), { "--", "check" });
     try {
         app.parse(words);
+    } catch (const CLI::CallForHelp&) {
+        // A command's own --help: CLI11 lists its options.
+        for (CLI::App* command : { checkCommand, explainCommand }) {
+            if (command->parsed()) {
+                out << command->help();
+                return 0;
+            }
+        }
+        out << kUsage;
+        return 0;
     } catch (const CLI::ParseError& error) {
         if (!help) {
             if (checkCommand->parsed())
                 err << "meshtool check: " << error.what() << '\n';
+            if (explainCommand->parsed())
+                err << "meshtool explain: " << error.what() << '\n';
             err << kUsage;
             return 2;
         }
@@ -284,13 +356,18 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         out << kUsage;
         return 0;
     }
+
     if (version) {
         out << "meshtool " MESHPROBE_VERSION "\n";
         return 0;
     }
     try {
-        if (checkCommand->parsed())
+        if (checkCommand->parsed()) {
+            options.format = json ? ReportFormat::Json : *parseReportFormat(format);
             return runCheck(options, out, err, progress, folder);
+        }
+        if (explainCommand->parsed())
+            return explain(explained, explainJson, out, err);
         Commands commands(out, err, folder);
         const std::vector<std::string> files = app.get_subcommands().empty() ? std::vector<std::string>() : app.get_subcommands().front()->remaining();
         if (validateCommand->parsed() && files.size() == 1)

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "frontend/probe.h"
 #include "frontend/reports.h"
 #include "model/surfaces.h"
@@ -36,8 +38,14 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
 {
     const NodeRef& root = graph.root;
     if (root->kind == NodeKind::Object) {
-        if (const auto kind = rootFinding(root->typeCode()))
-            return { Finding::aboutRoot(*kind, root->object->descriptorNode->descriptor->name) };
+        if (const auto kind = rootFinding(root->typeCode())) {
+            Finding finding = Finding::aboutRoot(*kind, root->object->descriptorNode->descriptor->name);
+            // The root is the first object read: the first entry that is not null.
+            const auto at = std::find(graph.nodes.begin(), graph.nodes.end(), root);
+            if (at != graph.nodes.end())
+                finding.node = findingNode(graph, static_cast<std::size_t>(at - graph.nodes.begin()));
+            return { std::move(finding) };
+        }
     }
     std::vector<Finding> findings;
     for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
@@ -47,8 +55,10 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
         const auto& texture = static_cast<const Texture&>(*node->object->data);
         const bool shared = texture.shared != 0;
         const std::string probed = resolve(base, shared || inSharedFolder ? sharedFolder + texture.fileName : texture.fileName);
-        if (!probeFile(probed))
+        if (!probeFile(probed)) {
             findings.push_back(Finding::aboutFile(FindingKind::MissingMip, texture.fileName, shared, probed));
+            findings.back().node = findingNode(graph, i);
+        }
     }
     return findings;
 }

@@ -61,8 +61,10 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
             const auto& texture = static_cast<const Texture&>(*node->object->data);
             const bool shared = texture.shared != 0;
             const std::string probed = resolve(base, shared ? sharedFolder + texture.fileName : texture.fileName);
-            if (!probeFile(probed))
+            if (!probeFile(probed)) {
                 findings.push_back(Finding::aboutFile(FindingKind::MissingMip, texture.fileName, shared, probed));
+                findings.back().node = findingNode(graph, i);
+            }
             break;
         }
         case Code::TSO: {
@@ -70,6 +72,7 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
             const bool shared = tso.shared != 0;
             const std::string path = shared ? sharedFolder + tso.fileName : tso.fileName;
             Finding finding = Finding::aboutFile(FindingKind::Missing3do, tso.fileName, shared, resolve(base, path));
+            finding.node = findingNode(graph, i);
             if (!probeFile(finding.probed)) {
                 findings.push_back(std::move(finding));
                 break;
@@ -86,12 +89,16 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
             const auto& use = static_cast<const TSOReference&>(*node->object->data);
             if (use.withoutPath == 0) {
                 const std::string pathName = use.pathName();
-                if (!probeFile(resolve(base, pathName)))
+                if (!probeFile(resolve(base, pathName))) {
                     findings.push_back(Finding::aboutUse(FindingKind::MissingPath, pathName));
+                    findings.back().node = findingNode(graph, i);
+                }
             }
             const std::string& audioName = use.audioFileName;
-            if (!audioName.empty() && !probeFile(resolve(base, audioName)))
+            if (!audioName.empty() && !probeFile(resolve(base, audioName))) {
                 findings.push_back(Finding::aboutUse(FindingKind::MissingAudio, audioName));
+                findings.back().node = findingNode(graph, i);
+            }
             break;
         }
         default:

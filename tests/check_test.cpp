@@ -1,5 +1,7 @@
 // meshtool check in process: which files a walk finds and in what order, the
 // text and JSON forms, the exit statuses, and files that are not files.
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -74,12 +76,12 @@ TEST(Check, TextFormInPathOrder)
     const Mod mod;
     const std::string expected = mod.path("cars/folder.3do/.ptf") + ": no problems\n"
         + mod.path("cars/red/BODY.3DO") + ": 1 finding\n"
-        + "  MIP File paint.mip not found.\n"
-        + mod.path("cars/red/broken.3do") + ":92: in node 1 GroupDescriptor: Group version not 1 or expected 1 after bounding box.\n"
+        + "  MIP File paint.mip not found. [MP3001]\n"
+        + mod.path("cars/red/broken.3do") + ":92: in node 1 GroupDescriptor: Group version not 1 or expected 1 after bounding box. [MP2013]\n"
         + mod.path("tracks/oval/clean.3do") + ": no problems\n"
         + mod.path("tracks/oval/oval.ptf") + ": 2 findings\n"
-        + "  Path file gone.pth for TSOReference not found.\n"
-        + "  3DO File gone.3do not found.\n"
+        + "  Path file gone.pth for TSOReference not found. [MP3007]\n"
+        + "  3DO File gone.3do not found. [MP3003]\n"
         + mod.path("tracks/shared/flag.3do") + ": no problems\n"
         + "Checked 6 files: 3 without problems, 2 with findings, 1 broken.\n";
     for (const char* jobs : { "1", "4" }) {
@@ -113,9 +115,10 @@ TEST(Check, FilesCheckedApartMakeTheSameReport)
     EXPECT_EQ(none.status, 0);
     // A file whose worker stopped counts as broken, with the message given.
     const meshprobe::AssembledCheck stopped = meshprobe::assembleCheck({ meshprobe::failedFile("a.3do", "Not enough memory to load the file.") });
-    EXPECT_EQ(stopped.text, "a.3do: Not enough memory to load the file.\n"
+    EXPECT_EQ(stopped.text, "a.3do: Not enough memory to load the file. [MP5003]\n"
                             "Checked 1 file: 0 without problems, 0 with findings, 1 broken.\n");
     EXPECT_NE(stopped.json.find("\"status\": \"failed\""), std::string::npos);
+    EXPECT_NE(stopped.json.find("\"code\": \"MP5003\""), std::string::npos);
 }
 
 TEST(Check, EachFileOnceUnderItsFirstPath)
@@ -131,14 +134,14 @@ TEST(Check, EachFileOnceUnderItsFirstPath)
         mod.path("tracks/oval/") + "oval.ptf" });
     // The link is checked from its own folder, where the texture is not.
     EXPECT_EQ(run.out, mod.path("cars/a-link.3do") + ": 1 finding\n"
-            + "  MIP File here.mip not found.\n"
+            + "  MIP File here.mip not found. [MP3001]\n"
             + mod.path("cars/folder.3do/.ptf") + ": no problems\n"
             + mod.path("cars/red/BODY.3DO") + ": 1 finding\n"
-            + "  MIP File paint.mip not found.\n"
-            + mod.path("cars/red/broken.3do") + ":92: in node 1 GroupDescriptor: Group version not 1 or expected 1 after bounding box.\n"
+            + "  MIP File paint.mip not found. [MP3001]\n"
+            + mod.path("cars/red/broken.3do") + ":92: in node 1 GroupDescriptor: Group version not 1 or expected 1 after bounding box. [MP2013]\n"
             + mod.path("tracks/oval/oval.ptf") + ": 2 findings\n"
-            + "  Path file gone.pth for TSOReference not found.\n"
-            + "  3DO File gone.3do not found.\n"
+            + "  Path file gone.pth for TSOReference not found. [MP3007]\n"
+            + "  3DO File gone.3do not found. [MP3003]\n"
             + "Checked 5 files: 1 without problems, 3 with findings, 1 broken.\n");
     EXPECT_EQ(run.status, 1);
 }
@@ -158,7 +161,7 @@ TEST(Check, StatusesAndUsage)
         { { mod.path("none"), clean }, 2, clean + ": no problems\nChecked 1 file: 1 without problems, 0 with findings, 0 broken.\n",
             "meshtool check: " + mod.path("none") + ": no such file or folder\n" },
         { { mod.path("cars/red/notes.txt") }, 1,
-            mod.path("cars/red/notes.txt") + ":0: Object index is greater than the number of ndoes read plus 1.\nChecked 1 file: 0 without problems, 0 with findings, 1 broken.\n", "" },
+            mod.path("cars/red/notes.txt") + ":0: Object index is greater than the number of ndoes read plus 1. [MP1003]\nChecked 1 file: 0 without problems, 0 with findings, 1 broken.\n", "" },
         { { mod.path("tracks/shared") }, 0, "", "" },
         { { mod.path("cars/red") }, 1, "", "" },
         { {}, 2, "", "meshtool check: PATH is required\nUsage: meshtool" },
@@ -190,9 +193,9 @@ TEST(Check, FilesThatAreNotFiles)
     fs::create_symlink(dir.path(), dir / "self"); // a loop, were links to folders followed
     const std::string top = dir.path().generic_string();
     const CheckRun run = meshtool({ "--jobs", "2", top, "/dev/null" });
-    EXPECT_EQ(run.out, "/dev/null: Failed to open scene graph file.\n"
-            + top + "/dangling.ptf: Failed to open scene graph file.\n"
-            + top + "/pipe.3do: Failed to open scene graph file.\n"
+    EXPECT_EQ(run.out, "/dev/null: Failed to open scene graph file. [MP5001]\n"
+            + top + "/dangling.ptf: Failed to open scene graph file. [MP5001]\n"
+            + top + "/pipe.3do: Failed to open scene graph file. [MP5001]\n"
             + "Checked 3 files: 0 without problems, 0 with findings, 3 broken.\n");
     EXPECT_EQ(run.status, 1);
 }
@@ -230,24 +233,38 @@ TEST(Check, JsonFindingsAsData)
     const auto expected = nlohmann::ordered_json::parse(R"({ "version": 1, "files": [
         { "path": ")" + blue + R"(", "status": "findings", "root": "ShapeDescriptor",
           "report": "MIP File caf\u00e9\u00ff.mip not found.\n",
-          "findings": [ { "kind": "missing-mip", "text": "MIP File caf\u00e9\u00ff.mip not found.\n",
-                          "name": "caf\u00e9\u00ff.mip", "shared": false,
+          "findings": [ { "kind": "missing-mip", "code": "MP3001", "text": "MIP File caf\u00e9\u00ff.mip not found.\n",
+                          "node": { "index": 5, "descriptor": "TextureDescriptor", "offset": 89 }, "name": "caf\u00e9\u00ff.mip", "shared": false,
                           "probed": ")" + mod.path("cars/blue/caf\xC3\xA9\xC3\xBF.mip") + R"(" } ] },
         { "path": ")" + mod.path("cars/red/broken.3do") + R"(", "status": "format-error", "root": null,
           "report": "Group version not 1 or expected 1 after bounding box.\n", "findings": [],
-          "error": { "message": "Group version not 1 or expected 1 after bounding box.", "offset": 92,
+          "error": { "code": "MP2013", "message": "Group version not 1 or expected 1 after bounding box.", "offset": 92,
                      "nodes": [ { "index": 1, "descriptor": "GroupDescriptor" } ] } },
         { "path": ")" + mod.path("tracks/oval/clean.3do") + R"(", "status": "ok", "root": "ShapeDescriptor",
           "report": "No problems found.\n", "findings": [] },
         { "path": ")" + mod.path("tracks/oval/oval.ptf") + R"(", "status": "findings", "root": "TrackDescriptor",
           "report": "Path file gone.pth for TSOReference not found.\n3DO File gone.3do not found.\n",
-          "findings": [ { "kind": "missing-path", "text": "Path file gone.pth for TSOReference not found.\n", "name": "gone.pth" },
-                        { "kind": "missing-3do", "text": "3DO File gone.3do not found.\n", "name": "gone.3do",
+          "findings": [ { "kind": "missing-path", "code": "MP3007", "text": "Path file gone.pth for TSOReference not found.\n",
+                          "node": { "index": 9, "descriptor": "TSOReferenceDescriptor", "offset": 617 }, "name": "gone.pth" },
+                        { "kind": "missing-3do", "code": "MP3003", "text": "3DO File gone.3do not found.\n",
+                          "node": { "index": 10, "descriptor": "TSODescriptor", "offset": 685 }, "name": "gone.3do",
                           "shared": false, "probed": ")" + mod.path("tracks/oval/gone.3do") + R"(" } ] },
         { "path": ")" + mod.path("tracks/shared/flag.3do") + R"(", "status": "ok", "root": "ShapeDescriptor",
           "report": "No problems found.\n", "findings": [] } ],
       "summary": { "files": 5, "ok": 2, "findings": 2, "formatErrors": 1, "failed": 0, "unreadable": 0 } })");
     EXPECT_EQ(document, expected) << document.dump(2);
+    // A node's offset is where the reference that introduces it starts: its
+    // first four bytes are the node's own index.
+    for (const auto& [file, node] : { std::pair { mod.top / "cars/blue/\xE9t\xE9.3do", document["files"][0]["findings"][0]["node"] },
+             std::pair { mod.top / "tracks/oval/oval.ptf", document["files"][3]["findings"][0]["node"] },
+             std::pair { mod.top / "tracks/oval/oval.ptf", document["files"][3]["findings"][1]["node"] } }) {
+        const std::string bytes = fixture::readFile(file);
+        const auto offset = node["offset"].get<std::size_t>();
+        ASSERT_LE(offset + 4, bytes.size());
+        std::uint32_t index = 0;
+        std::memcpy(&index, bytes.data() + offset, 4);
+        EXPECT_EQ(index, node["index"].get<std::uint32_t>()) << node.dump();
+    }
 }
 
 TEST(Check, JsonTrackObjectsNestTheirFindings)
@@ -271,15 +288,28 @@ TEST(Check, JsonTrackObjectsNestTheirFindings)
     const nlohmann::json findings = nlohmann::json::parse(run.out)["files"][0]["findings"];
     ASSERT_EQ(findings.size(), 3u);
     const std::string track = dir.generic_string();
-    EXPECT_EQ(findings[0], nlohmann::json::parse(R"({ "kind": "track-object", "text": "Shared TSO (post.3do) Report:\nMIP File pole.mip not found.\n",
+    // A nested finding's node is in the track object's own file.
+    EXPECT_EQ(findings[0], nlohmann::json::parse(R"({ "kind": "track-object", "code": "MP3006", "text": "Shared TSO (post.3do) Report:\nMIP File pole.mip not found.\n",
+        "node": { "index": 5, "descriptor": "TSODescriptor", "offset": 240 },
         "name": "post.3do", "shared": true, "probed": ")" + track + R"(/../shared/post.3do",
-        "findings": [ { "kind": "missing-mip", "text": "MIP File pole.mip not found.\n", "name": "pole.mip", "shared": false,
+        "findings": [ { "kind": "missing-mip", "code": "MP3001", "text": "MIP File pole.mip not found.\n",
+                        "node": { "index": 5, "descriptor": "TextureDescriptor", "offset": 89 }, "name": "pole.mip", "shared": false,
                         "probed": ")" + track + R"(/../shared/pole.mip" } ] })"));
-    EXPECT_EQ(findings[1]["findings"], nlohmann::json::parse(R"([ { "kind": "no-visual-geometry",
-        "text": "\tRoot node:  EmptyDescriptor does not have any visual geometry.\n", "descriptor": "EmptyDescriptor" } ])"));
+    EXPECT_EQ(findings[1]["findings"], nlohmann::json::parse(R"([ { "kind": "no-visual-geometry", "code": "MP3102",
+        "node": { "index": 1, "descriptor": "EmptyDescriptor", "offset": 0 }, "text": "\tRoot node:  EmptyDescriptor does not have any visual geometry.\n", "descriptor": "EmptyDescriptor" } ])"));
     EXPECT_EQ(findings[2]["text"], "TSO (cut.3do) Report:\nUnexpected end of file.\n");
-    EXPECT_EQ(findings[2]["error"], nlohmann::json::parse(R"({ "message": "Unexpected end of file.", "offset": 30, "nodes": [] })"));
+    EXPECT_EQ(findings[2]["error"], nlohmann::json::parse(R"({ "code": "MP1001", "message": "Unexpected end of file.", "offset": 30, "nodes": [] })"));
     EXPECT_FALSE(findings[2].contains("findings"));
+
+    // The text form: each line of a track object's report with its own code.
+    EXPECT_EQ(meshtool({ (dir / "t.ptf").string() }).out, (dir / "t.ptf").generic_string() + ": 3 findings\n"
+            + "  Shared TSO (post.3do) Report: [MP3006]\n"
+            + "  MIP File pole.mip not found. [MP3001]\n"
+            + "  Shared TSO (lamp.3do) Report: [MP3006]\n"
+            + "  \tRoot node:  EmptyDescriptor does not have any visual geometry. [MP3102]\n"
+            + "  TSO (cut.3do) Report: [MP3005]\n"
+            + "  Unexpected end of file. [MP1001]\n"
+            + "Checked 1 file: 0 without problems, 1 with findings, 0 broken.\n");
 }
 
 TEST(Check, ProgressOnlyWhenAsked)
