@@ -442,6 +442,8 @@ async function hexView(blob, offset) {
 function errorBlock(record, blob) {
     const error = record.error || { message: record.report.trim() };
     const list = element('dl', {}, element('dt', {}, 'Message'), element('dd', {}, error.message));
+    if (error.code)
+        list.append(element('dt', {}, 'Code'), explained(element('dd', {}), error.code, ''));
     const block = element('div', { class: 'error' }, list);
     if (error.offset !== undefined) {
         list.append(element('dt', {}, 'Byte offset'), element('dd', { class: 'offset' }, error.offset + ' (0x' + hex(error.offset, 0) + ')'));
@@ -512,8 +514,7 @@ function treeView(dump) {
 }
 
 // A file's findings by what they are about, for a track the groups a track
-// maker works through; each with its code and explanation when the report
-// carries them.
+// maker works through; each with its code and explanation.
 const groups = [
     [['invalid-root', 'no-visual-geometry'], 'The root node'],
     [['missing-mip'], 'Missing textures'],
@@ -522,12 +523,51 @@ const groups = [
     [['missing-path', 'missing-audio'], 'Missing path and audio files'],
 ];
 
+// The catalogue of messages compiled into the module, read from it once
+// when a "Why?" is first opened: each entry by its code.
+let catalogue = null;
+
+function catalogueEntry(code) {
+    if (!catalogue) {
+        catalogue = service.request({ kind: 'catalogue' }).then((document) =>
+            new Map(document.messages.map((entry) => [entry.code, entry])));
+        catalogue.catch(() => { catalogue = null; });
+    }
+    return catalogue.then((entries) => entries.get(code));
+}
+
+// `line` after its code, with a "Why?" that opens the code's meaning and action.
+function explained(item, code, line) {
+    if (!code) {
+        item.append(line);
+        return item;
+    }
+    const why = element('details', { class: 'why' }, element('summary', {}, 'Why?'));
+    why.addEventListener('toggle', async () => {
+        if (!why.open || why.dataset.filled)
+            return;
+        why.dataset.filled = 'yes';
+        try {
+            const entry = await catalogueEntry(code);
+            if (!entry)
+                why.append(element('p', {}, 'The catalogue has no entry for ' + code + '.'));
+            else
+                why.append(element('p', { class: 'meaning' }, entry.meaning), element('p', { class: 'action' }, entry.action));
+        } catch (error) {
+            delete why.dataset.filled;
+            why.append(element('p', { class: 'message' }, error.message));
+        }
+    });
+    item.append(element('code', { class: 'code' }, code), ' ');
+    if (line)
+        item.append(line, ' ');
+    item.append(why);
+    return item;
+}
+
 function findingItem(finding) {
     const line = finding.kind === 'track-object' ? finding.name : finding.text.split('\n')[0];
-    const item = element('li', { class: 'finding' });
-    if (finding.code)
-        item.append(element('code', { class: 'code' }, finding.code), ' ');
-    item.append(line);
+    const item = explained(element('li', { class: 'finding' }), finding.code, line);
     if (finding.kind === 'track-object') {
         // The object's own entry, when its file is in the set: the path
         // looked for is relative to the set's folder.
@@ -542,16 +582,9 @@ function findingItem(finding) {
             };
             item.append(' (', link, ')');
         }
-        const inner = finding.error ? [finding.error.message] : (finding.findings || []).map((f) => f.text.trim());
-        item.append(element('ul', {}, ...inner.map((text) => element('li', {}, text))));
-    }
-    if (finding.meaning || finding.action) {
-        const why = element('details', { class: 'why' }, element('summary', {}, 'Why?'));
-        if (finding.meaning)
-            why.append(element('p', {}, finding.meaning));
-        if (finding.action)
-            why.append(element('p', {}, finding.action));
-        item.append(why);
+        const inner = finding.error ? [[finding.error.code, finding.error.message]] :
+            (finding.findings || []).map((own) => [own.code, own.text.trim()]);
+        item.append(element('ul', {}, ...inner.map(([code, text]) => explained(element('li', {}), code, text))));
     }
     return item;
 }

@@ -266,6 +266,8 @@ async function handle(request) {
         return order(request.paths);
     case 'dump':
         return dump(request.file);
+    case 'catalogue':
+        return JSON.parse(fromUtf8.decode(run(['meshtool', 'explain', '--json']).out));
     default:
         return true;
     }

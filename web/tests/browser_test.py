@@ -213,7 +213,7 @@ class Tests:
         assert summary.startswith("Checked %d files" % len(expected)), summary
 
     def test_grouped_track_report(self):
-        """A track's findings in their groups; a track object links to its file's entry; the filter hides files without problems."""
+        """A track's findings in their groups; a track object links to its file's entry; the filter hides files without problems; a finding's code and its Why?"""
         entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/track/millbrook/millbrook.ptf"]')
         groups = [h.text for h in entry.find_elements(By.CSS_SELECTOR, ".grouped h3")]
         assert groups == ["Missing textures (2)", "Missing track object files (2)", "Track objects with problems (4)",
@@ -232,6 +232,13 @@ class Tests:
         self.page.driver.save_screenshot(str(path))
         self.page.driver.find_element(By.ID, "problems-only").click()
         assert path.stat().st_size > 10000
+        # A finding shows its code; its "Why?" opens the catalogue's meaning and action.
+        finding = entry.find_element(By.CSS_SELECTOR, ".grouped li.finding")
+        assert finding.find_element(By.CLASS_NAME, "code").text == "MP3001", finding.text
+        finding.find_element(By.CSS_SELECTOR, ".why summary").click()
+        meaning = WebDriverWait(self.page.driver, 30).until(lambda d: finding.find_element(By.CLASS_NAME, "meaning"))
+        assert meaning.text.startswith("A texture names a MIP file that is not in the folder of the file checked"), meaning.text
+        assert finding.find_element(By.CLASS_NAME, "action").text.startswith("Put the MIP file next to the file"), finding.text
 
     def test_node_tree_is_the_dump(self):
         """The node tree of a loaded file shows meshtool dump --json's table and tree."""
