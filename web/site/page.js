@@ -580,7 +580,8 @@ function findingItem(finding) {
                 entry.open = true;
                 entry.scrollIntoView({ block: 'start' });
             };
-            item.append(' (', link, ')');
+            // Beside the name, before its Why?.
+            item.querySelector(':scope > .why').before('(', link, ') ');
         }
         const inner = finding.error ? [[finding.error.code, finding.error.message]] :
             (finding.findings || []).map((own) => [own.code, own.text.trim()]);
