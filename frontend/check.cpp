@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <set>
 #include <tuple>
 #include <optional>
@@ -81,7 +82,7 @@ public:
     std::vector<Candidate> files()
     {
         std::sort(candidates_.begin(), candidates_.end(),
-            [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+            [](const Candidate& a, const Candidate& b) { return checkOrder(a.path, b.path); });
         // One file under two paths keeps the first in path order.
         std::vector<Candidate> unique;
         std::vector<platform::FileId> seen;
@@ -363,6 +364,24 @@ std::string checkTextSummary(const CheckSummary& summary)
 
 namespace {
 
+void count(CheckSummary& summary, FileReport::Status status)
+{
+    switch (status) {
+    case FileReport::Status::Ok:
+        ++summary.ok;
+        break;
+    case FileReport::Status::Findings:
+        ++summary.findings;
+        break;
+    case FileReport::Status::FormatError:
+        ++summary.formatErrors;
+        break;
+    case FileReport::Status::Failed:
+        ++summary.failed;
+        break;
+    }
+}
+
 // The findings and errors of an earlier report, by path, code and text.
 class Baseline {
 public:
@@ -418,6 +437,14 @@ private:
 
     std::set<std::tuple<std::string, std::string, std::string>> entries_;
 };
+
+// 0 when every file is without problems or, with a baseline, when it holds
+// every finding and error; 1 otherwise.
+int exitStatus(const CheckSummary& summary)
+{
+    const bool clean = summary.baselineGiven ? summary.newProblems == 0 : summary.ok == summary.files;
+    return clean && summary.unreadable == 0 ? 0 : 1;
+}
 
 // A report written to a file as well as to standard output.
 struct Output {
@@ -513,20 +540,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
     checkInOrder(
         files, options.jobs,
         [&](std::size_t i, FileReport& report) {
-            switch (report.status) {
-            case FileReport::Status::Ok:
-                ++summary.ok;
-                break;
-            case FileReport::Status::Findings:
-                ++summary.findings;
-                break;
-            case FileReport::Status::FormatError:
-                ++summary.formatErrors;
-                break;
-            case FileReport::Status::Failed:
-                ++summary.failed;
-                break;
-            }
+            count(summary, report.status);
             baseline.mark(files[i].path, report, summary);
             line.clear();
             each([&](ReportWriter& writer) { writer.file(files[i].path, report, i == 0); });
@@ -547,8 +561,64 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
     }
     if (!allFound)
         return 2;
-    const bool clean = summary.baselineGiven ? summary.newProblems == 0 : summary.ok == summary.files;
-    return clean && summary.unreadable == 0 && written ? 0 : 1;
+    return written ? exitStatus(summary) : 1;
+}
+
+namespace {
+
+CheckedFile checked(const std::string& path, const FileReport& report)
+{
+    // The member without the separator before it, which depends on its place.
+    std::string json = checkJsonFile(path, report, true);
+    json.erase(0, json.find_first_not_of("\n "));
+    return { path, report.status, std::move(json), checkTextFile(path, report) };
+}
+
+} // namespace
+
+bool checkOrder(const std::string& a, const std::string& b)
+{
+    // std::string compares its chars as unsigned bytes.
+    return a < b;
+}
+
+CheckedFile checkOneFile(const std::string& path, const std::string& opened)
+{
+    try {
+        return checked(path, checkFile(opened));
+    } catch (const std::bad_alloc&) {
+        // The load's own shortage is in the report already; this is the
+        // report's, which ends the same way.
+        return failedFile(path, "Not enough memory to load the file.");
+    }
+}
+
+CheckedFile failedFile(const std::string& path, const std::string& message)
+{
+    FileReport report;
+    report.status = FileReport::Status::Failed;
+    report.text = message + "\n";
+    report.error = LoadError(message);
+    return checked(path, report);
+}
+
+AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreadable)
+{
+    std::sort(files.begin(), files.end(), [](const CheckedFile& a, const CheckedFile& b) { return checkOrder(a.path, b.path); });
+    CheckSummary summary;
+    summary.files = files.size();
+    summary.unreadable = unreadable;
+    AssembledCheck report;
+    report.json = checkJsonStart();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        count(summary, files[i].status);
+        report.json += (i == 0 ? "\n    " : ",\n    ") + files[i].json;
+        report.text += files[i].text;
+    }
+    report.json += checkJsonEnd(summary, !files.empty());
+    report.text += checkTextSummary(summary);
+    report.status = exitStatus(summary);
+    return report;
 }
 
 } // namespace meshprobe

@@ -75,6 +75,33 @@ std::string checkJsonStart();
 std::string checkJsonFile(const std::string& path, const FileReport& report, bool first);
 std::string checkJsonEnd(const CheckSummary& summary, bool anyFile);
 
+// The order of check's report: the bytes of the paths.
+bool checkOrder(const std::string& a, const std::string& b);
+
+// One file checked on its own, in both forms of the report: for a check
+// whose files are spread over workers that cannot share a report (the
+// page's WebAssembly workers). `path` is the path as printed, `opened` the
+// path that opens it.
+struct CheckedFile {
+    std::string path;
+    FileReport::Status status = FileReport::Status::Ok;
+    std::string json; // the file's member of "files", laid out at its depth
+    std::string text; // the file's part of the text report
+};
+CheckedFile checkOneFile(const std::string& path, const std::string& opened);
+// A file whose check ended without a report of its own (the worker that held
+// it stopped), with `message` as its error.
+CheckedFile failedFile(const std::string& path, const std::string& message);
+
+// The whole report, JSON and text, of files checked apart and given in any
+// order: what runCheck writes for the same files.
+struct AssembledCheck {
+    std::string json;
+    std::string text;
+    int status = 0;
+};
+AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreadable = 0);
+
 // Bytes as the characters of the same value (Latin-1), in UTF-8: the names in
 // these files predate UTF-8, and every byte must be recoverable.
 std::string latin1ToUtf8(std::string_view bytes);

@@ -97,12 +97,12 @@ public:
         return 0;
     }
 
-    int dump(const std::string& path)
+    int dump(const std::string& path, bool json)
     {
         SceneGraph graph;
         if (!load(path, graph))
             return 255;
-        out_ << dumpGraph(graph);
+        out_ << (json ? dumpGraphJson(graph) : dumpGraph(graph));
         return 0;
     }
 
@@ -230,6 +230,55 @@ std::string dumpGraph(SceneGraph& graph)
     return text;
 }
 
+std::string dumpGraphJson(SceneGraph& graph)
+{
+    using Json = nlohmann::ordered_json;
+    const std::vector<NodeRef> table = graph.nodes;
+    std::unordered_map<const GraphNode*, std::size_t> position;
+    Json nodes = Json::array();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        position.emplace(table[i].get(), i);
+        const NodeRef& node = table[i];
+        Json entry { { "index", i } };
+        switch (node->kind) {
+        case NodeKind::Null:
+            entry["kind"] = "null";
+            break;
+        case NodeKind::Descriptor:
+            entry["kind"] = "descriptor";
+            entry["descriptor"] = latin1ToUtf8(node->descriptor->name);
+            entry["type"] = node->descriptor->code;
+            break;
+        case NodeKind::Object:
+            entry["kind"] = "object";
+            entry["descriptor"] = latin1ToUtf8(descriptorName(node));
+            entry["name"] = latin1ToUtf8(node->object->name);
+            entry["body"] = node->object->data ? Json(latin1ToUtf8(summarize(*node->object))) : Json(nullptr);
+            break;
+        }
+        entry["line"] = latin1ToUtf8(nodeLine(graph, i));
+        nodes.push_back(std::move(entry));
+    }
+    // The tree in the order of the text listing, one entry per reference
+    // with its depth: flat, so that no reader needs to recurse as deep as
+    // the file nests.
+    Json tree = Json::array();
+    graph.visitReferences([&](const NodeRef& node, std::size_t depth, bool first) {
+        Json entry { { "depth", depth } };
+        if (node->kind == NodeKind::Null) {
+            entry["node"] = nullptr;
+        } else {
+            const auto at = position.find(node.get());
+            entry["node"] = at == position.end() ? Json(nullptr) : Json(at->second);
+            entry["first"] = first;
+        }
+        tree.push_back(std::move(entry));
+    });
+    graph.nodes = table;
+    const Json json { { "version", 1 }, { "nodes", std::move(nodes) }, { "tree", std::move(tree) } };
+    return json.dump(2) + "\n";
+}
+
 int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress,
     const std::filesystem::path& folder)
 {
@@ -264,7 +313,7 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     };
     CLI::App* validateCommand = plainCommand("validate", "FILE", "check every node's consistency");
     CLI::App* resaveCommand = plainCommand("resave", "IN OUT", "write IN again, in normal form, to OUT");
-    CLI::App* dumpCommand = plainCommand("dump", "FILE", "list the node table and the tree");
+    CLI::App* dumpCommand = plainCommand("dump", "[--json] FILE", "list the node table and the tree; with --json as one JSON document");
     CheckOptions options;
     options.jobs = std::max(1U, std::thread::hardware_concurrency());
     CLI::App* checkCommand = addCommand("check", "check files and whole folders as meshprobe checks each file");
@@ -333,6 +382,17 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
 
     // CLI11 takes the words in reverse order, without the program's name.
     std::vector<std::string> words(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
+    // Files and folders dropped on the program arrive as its only words: they
+    // are checked. A command word always wins over a file of that name.
+    const auto isCommand = [&](const std::string& word) {
+        return std::any_of(commands.begin(), commands.end(), [&](const CLI::App* command) { return command->get_name() == word; });
+    };
+    if (!words.empty() && !isCommand(words.back())
+        && std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+               std::error_code error;
+               return !word.starts_with("-") && std::filesystem::exists(resolve(folder, word), error);
+           }))
+        words.insert(words.end(), { "--", "check" });
     try {
         app.parse(words);
     } catch (const CLI::CallForHelp&) {
@@ -363,7 +423,10 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         if (resaveCommand->parsed() && files.size() == 2)
             return run.resave(files[0], files[1]);
         if (dumpCommand->parsed() && files.size() == 1)
-            return run.dump(files[0]);
+            return run.dump(files[0], false);
+        // "dump --json" alone still dumps a file of that name, as before.
+        if (dumpCommand->parsed() && files.size() == 2 && files[0] == "--json")
+            return run.dump(files[1], true);
     } catch (const std::bad_alloc&) {
         out << "Not enough memory to load the file.\n";
         return 255;

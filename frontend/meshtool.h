@@ -20,6 +20,9 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
 // The listing of `meshtool dump`: every node-table entry, then the tree.
 std::string dumpGraph(NR2003::SceneGraph& graph);
 
+// The same as JSON (`meshtool dump --json`): the node table and the tree as data.
+std::string dumpGraphJson(NR2003::SceneGraph& graph);
+
 // One line about an object's body: its version and what it holds.
 std::string summarize(const NR2003::Object& object);
 

@@ -13,5 +13,8 @@ int main(int argc, char** argv)
     // JSON goes out byte for byte, with the same line ends on every system.
     if (std::find(args.begin(), args.end(), "--json") != args.end())
         platform::setBinary(stdout);
-    return meshprobe::runMeshtool(args, std::cout, std::cerr, platform::isTerminal(stderr));
+    const int status = meshprobe::runMeshtool(args, std::cout, std::cerr, platform::isTerminal(stderr));
+    std::cout.flush();
+    platform::holdConsoleAtExit();
+    return status;
 }

@@ -17,6 +17,10 @@ foreach(page meshprobe.1 meshtool.1)
   list(APPEND MESHPROBE_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${page})
 endforeach()
 
+# The page in one file, which the web preset builds (./dev web); the packages
+# carry it when it is there.
+set(MESHPROBE_PAGE ${PROJECT_SOURCE_DIR}/build/web/meshprobe.html CACHE FILEPATH "The page in one file")
+
 if(WIN32)
   # What a user of the executables needs, at the top of the archive; text
   # files with the line ends of the system.
@@ -36,6 +40,7 @@ if(WIN32)
   install(TARGETS meshprobe meshtool RUNTIME DESTINATION .)
   install(FILES ${texts} ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  install(FILES ${MESHPROBE_PAGE} DESTINATION . OPTIONAL)
 else()
   # Two Debian packages from one install: the component "meshprobe" (the
   # default, so that every rule without a component lands there) holds what a
@@ -94,6 +99,7 @@ else()
     install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian/${package} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
       COMPONENT ${component})
   endforeach()
+  install(FILES ${MESHPROBE_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/meshprobe OPTIONAL)
 
   # The model library and its headers, found with find_package(meshprobe) as
   # meshprobe::model. The headers include each other as "model/graph.h".

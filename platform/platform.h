@@ -110,6 +110,21 @@ void releasePages(void* pages, std::size_t bytes) noexcept;
 // Whether the stream is a terminal (a console on Windows).
 bool isTerminal(std::FILE* stream);
 
+// Whether a program should keep its console window open when it ends, for
+// its output to be read: the console belongs to it alone (`consoleProcesses`
+// is 1: Explorer made the window for it, for a double-click or a drop) and
+// both standard input and output are that console. Started from a console,
+// a script or a pipe, it never waits.
+inline bool keepConsoleOpen(unsigned long consoleProcesses, bool inputIsConsole, bool outputIsConsole)
+{
+    return consoleProcesses == 1 && inputIsConsole && outputIsConsole;
+}
+
+// When keepConsoleOpen holds for this process (on Windows), prints "Press
+// any key to close this window." on standard output and waits for a key;
+// elsewhere does nothing. Called last, after the output is flushed.
+void holdConsoleAtExit();
+
 // Makes the stream write bytes as they are: no line-end translation where
 // the system has it (Windows). Text output keeps the system's line ends.
 void setBinary(std::FILE* stream);

@@ -183,4 +183,9 @@ void setBinary(std::FILE*)
 {
 }
 
+void holdConsoleAtExit()
+{
+    // A terminal window outlives the program in it.
+}
+
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <conio.h>
+
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -160,6 +162,19 @@ bool isTerminal(std::FILE* stream)
 void setBinary(std::FILE* stream)
 {
     ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
+void holdConsoleAtExit()
+{
+    DWORD processes[2];
+    DWORD mode = 0;
+    const bool input = ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+    const bool output = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+    if (!keepConsoleOpen(::GetConsoleProcessList(processes, 2), input, output))
+        return;
+    std::fputs("Press any key to close this window.\n", stdout);
+    std::fflush(stdout);
+    ::_getch();
 }
 
 } // namespace platform

@@ -4,6 +4,10 @@ document follows frontend/check_report.schema.json, every file's report is
 exactly what meshprobe prints when run from the file's folder, and the texts
 of the findings put together are that report.
 
+Then meshtool dump --json on every file that loads follows
+frontend/dump_report.schema.json, beside it, and tells what the text listing
+tells: the same table lines and, in order, the same tree.
+
     check_schema_test.py MESHTOOL MESHPROBE SCHEMA EXAMPLES CORPUS
 """
 import json
@@ -66,6 +70,34 @@ def main():
             assert joined(entry["findings"]) == entry["report"], entry["path"]
         check_texts(entry["findings"], entry["path"])
     print(f"{len(files)} files: valid, and each report is meshprobe's")
+
+    with open(os.path.join(os.path.dirname(schema_path), "dump_report.schema.json"), encoding="utf-8") as file:
+        dump_schema = json.load(file)
+    jsonschema.Draft202012Validator.check_schema(dump_schema)
+    dump_validator = jsonschema.Draft202012Validator(dump_schema)
+    dumped = 0
+    for entry in files:
+        if entry["status"] in ("format-error", "failed"):
+            continue
+        path = os.path.join(examples, entry["path"])
+        text = subprocess.run([meshtool, "dump", path], capture_output=True, check=True).stdout.decode("latin-1")
+        data = json.loads(subprocess.run([meshtool, "dump", "--json", path], capture_output=True, check=True).stdout)
+        errors = list(dump_validator.iter_errors(data))
+        assert not errors, (entry["path"], errors[0].message)
+        table, tree = text.split("Tree:\n")
+        assert ["  %d: %s" % (n["index"], n["line"]) for n in data["nodes"]] == table.splitlines()[1:], entry["path"]
+        lines = tree.splitlines()
+        assert len(lines) == len(data["tree"]), entry["path"]
+        for line, reference in zip(lines, data["tree"]):
+            shown = line.strip()
+            if reference["node"] is None:
+                assert shown.endswith("null"), (entry["path"], line)
+            elif reference["first"]:
+                assert shown.split("] ")[-1].startswith("%d " % reference["node"]), (entry["path"], line)
+            else:
+                assert shown.endswith("-> %d (see above)" % reference["node"]), (entry["path"], line)
+        dumped += 1
+    print(f"{dumped} dumps: valid, and each is the text listing")
 
 
 if __name__ == "__main__":

@@ -93,6 +93,34 @@ TEST(Check, TextFormInPathOrder)
     }
 }
 
+// The page's workers check files apart and have the parts put together:
+// the same report, both forms, whatever order the parts come in.
+TEST(Check, FilesCheckedApartMakeTheSameReport)
+{
+    const Mod mod;
+    const std::vector<std::string> below = { "tracks/shared/flag.3do", "cars/red/broken.3do", "tracks/oval/oval.ptf",
+        "cars/red/BODY.3DO", "tracks/oval/clean.3do", "cars/folder.3do/.ptf" };
+    std::vector<meshprobe::CheckedFile> parts;
+    for (const std::string& path : below)
+        parts.push_back(meshprobe::checkOneFile(mod.path(path), mod.path(path)));
+    const meshprobe::AssembledCheck report = meshprobe::assembleCheck(parts);
+    EXPECT_EQ(report.text, meshtool({ mod.top.string() }).out);
+    EXPECT_EQ(report.json, meshtool({ "--json", mod.top.string() }).out);
+    EXPECT_EQ(report.status, 1);
+
+    const meshprobe::AssembledCheck none = meshprobe::assembleCheck({});
+    const fixture::TempDir empty;
+    EXPECT_EQ(none.json, meshtool({ "--json", empty.path().string() }).out);
+    EXPECT_EQ(none.text, "Checked 0 files: 0 without problems, 0 with findings, 0 broken.\n");
+    EXPECT_EQ(none.status, 0);
+    // A file whose worker stopped counts as broken, with the message given.
+    const meshprobe::AssembledCheck stopped = meshprobe::assembleCheck({ meshprobe::failedFile("a.3do", "Not enough memory to load the file.") });
+    EXPECT_EQ(stopped.text, "a.3do: Not enough memory to load the file. [MP5003]\n"
+                            "Checked 1 file: 0 without problems, 0 with findings, 1 broken.\n");
+    EXPECT_NE(stopped.json.find("\"status\": \"failed\""), std::string::npos);
+    EXPECT_NE(stopped.json.find("\"code\": \"MP5003\""), std::string::npos);
+}
+
 TEST(Check, EachFileOnceUnderItsFirstPath)
 {
     const Mod mod;

@@ -3,6 +3,8 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "frontend/meshtool.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/grouping.h"
@@ -14,6 +16,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::readFile;
 using fixture::RunResult;
@@ -322,6 +325,60 @@ TEST(Meshtool, SaysWhereAFormatErrorHappened)
     EXPECT_EQ(run.err, "missing.3do: Failed to open scene graph file.\n");
 }
 
+TEST(Meshtool, DumpAsJson)
+{
+    fixture::TempDir dir;
+    writeFile(dir / "shared.3do", build([](Bytes& f) {
+        fixture::groupStart(f, 2, "top");
+        fixture::appNodeObject(f, "leaf");
+        f.ref(3);
+    }));
+    const RunResult run = meshtool(dir, { "dump", "--json", "shared.3do" });
+    EXPECT_EQ(run.status, 0);
+    const nlohmann::json dump = nlohmann::json::parse(run.out);
+    EXPECT_EQ(dump["version"], 1);
+    EXPECT_EQ(dump["nodes"], nlohmann::json::parse(R"json([
+        { "index": 0, "kind": "null", "line": "null" },
+        { "index": 1, "kind": "object", "descriptor": "GroupDescriptor", "name": "top",
+          "body": "version 1, 2 children", "line": "object GroupDescriptor \"top\": version 1, 2 children" },
+        { "index": 2, "kind": "descriptor", "descriptor": "GroupDescriptor", "type": 8,
+          "line": "descriptor GroupDescriptor (type 8)" },
+        { "index": 3, "kind": "object", "descriptor": "AppNodeDescriptor", "name": "",
+          "body": "version 1, name \"leaf\"", "line": "object AppNodeDescriptor: version 1, name \"leaf\"" },
+        { "index": 4, "kind": "descriptor", "descriptor": "AppNodeDescriptor", "type": 3,
+          "line": "descriptor AppNodeDescriptor (type 3)" }])json"));
+    EXPECT_EQ(dump["tree"], nlohmann::json::parse(R"json([
+        { "depth": 0, "node": 1, "first": true },
+        { "depth": 1, "node": 3, "first": true },
+        { "depth": 1, "node": 3, "first": false }])json"));
+    // "--json" alone is still the name of the file to dump.
+    const RunResult named = meshtool(dir, { "dump", "--json" });
+    EXPECT_EQ(named.status, 255);
+}
+
+// A drop on meshtool gives it paths alone: they are checked. A command word
+// wins over a file of that name; anything else stays a usage error.
+TEST(Meshtool, PathsAloneAreChecked)
+{
+    fixture::TempDir dir;
+    writeFile(dir / "a.3do", build([](Bytes& f) { fixture::appNodeObject(f, "leaf"); }));
+    fs::create_directory(dir / "folder");
+    writeFile(dir / "folder/b.3do", build([](Bytes& f) { fixture::appNodeObject(f, "leaf"); }));
+    writeFile(dir / "dump", "a file named like a command");
+    const RunResult checked = meshtool(dir, { "check", "a.3do", "folder" });
+    const RunResult dropped = meshtool(dir, { "a.3do", "folder" });
+    EXPECT_EQ(dropped.out, checked.out);
+    EXPECT_EQ(dropped.status, checked.status);
+    EXPECT_NE(dropped.out.find("Checked 2 files"), std::string::npos);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             { "dump" }, { "missing.3do" }, { "a.3do", "missing.3do" } }) {
+        const RunResult run = meshtool(dir, args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("Usage: meshtool", 0), 0u);
+    }
+}
+
 TEST(Meshtool, Usage)
 {
     fixture::TempDir dir;
@@ -352,7 +409,7 @@ TEST(Meshtool, HelpPerCommand)
     const std::vector<Case> cases {
         { "validate", { "Usage: meshtool validate [OPTIONS] FILE\n", "  --help " } },
         { "resave", { "Usage: meshtool resave [OPTIONS] IN OUT\n" } },
-        { "dump", { "Usage: meshtool dump [OPTIONS] FILE\n" } },
+        { "dump", { "Usage: meshtool dump [OPTIONS] [--json] FILE\n" } },
         { "check", { "Usage: meshtool check [OPTIONS] PATH...\n", "  --json ", "  --jobs N ", "  PATH ... REQUIRED " } },
         { "help", { "Usage: meshtool help [OPTIONS] [COMMAND]\n" } },
     };

@@ -117,4 +117,26 @@ TEST(Platform, ReportIsTextWithTheLineEndsOfTheSystem)
     EXPECT_EQ(readFile(dir / "report.txt"), run.outBytes);
 }
 
+// A program started from Explorer waits for a key before its window closes;
+// from a console, a script or a pipe it never waits.
+TEST(Platform, KeepsTheConsoleOpenOnlyWhenItOwnsIt)
+{
+    struct Case {
+        unsigned long processes;
+        bool input;
+        bool output;
+        bool keep;
+    };
+    for (const Case& c : std::vector<Case> {
+             { 1, true, true, true }, // a double-click or a drop
+             { 2, true, true, false }, // run from cmd.exe or PowerShell
+             { 1, false, true, false }, // input redirected
+             { 1, true, false, false }, // output piped or redirected
+             { 0, false, false, false }, // no console at all
+         }) {
+        SCOPED_TRACE(c.processes);
+        EXPECT_EQ(platform::keepConsoleOpen(c.processes, c.input, c.output), c.keep);
+    }
+}
+
 } // namespace

@@ -1,66 +1,251 @@
-// The page: collects dropped or chosen files with their relative paths, has
-// the worker check them, and shows each file's verdict as it arrives. Each
-// drop is a run of its own; earlier runs stay on the page.
+// The page: collects dropped or chosen files with their relative paths into
+// one set, has a pool of workers check them, and shows each file's verdict
+// as it arrives, in the order of check's report. A later drop adds to the
+// set and checks again what it can change; "Start over" empties it.
 'use strict';
 
-// ---- The worker, behind one request function -------------------------------
+// ---- The workers ---------------------------------------------------------------
 
-let worker = null;
-let startError = null;
-let nextId = 1;
-const pending = new Map();
+// Why the checker cannot start here, or null.
+function startProblem() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+        return 'this browser does not run WebAssembly, which the checker is built as. Open the page in a ' +
+            'current Chromium, Edge or Firefox, with WebAssembly allowed.';
+    if (typeof Worker !== 'function')
+        return 'this browser does not run Web Workers, which the checker runs in.';
+    return null;
+}
 
-function startWorker() {
-    try {
-        worker = new Worker('worker.js');
-    } catch (error) {
-        // Opened from a file: browsers start workers only for a served page.
-        worker = null;
-        startError = new Error('browsers start its worker only for a page from a web server (' + error.message +
-            '). Serve this page\'s folder, for example with "python3 -m http.server 8000" run in it, and open ' +
-            'http://127.0.0.1:8000/.');
-        return;
+// The worker's script: in the page that is one file, from the page itself.
+let workerUrl = null;
+function workerScript() {
+    if (workerUrl)
+        return workerUrl;
+    const embedded = document.getElementById('worker-source');
+    workerUrl = embedded ? URL.createObjectURL(new Blob([embedded.textContent], { type: 'text/javascript' })) : 'worker.js';
+    return workerUrl;
+}
+
+// The WebAssembly, compiled once for every worker, when the page carries it
+// (the page in one file); null when each worker's module fetches its own.
+let compiledModule = null;
+function moduleToShare() {
+    const embedded = document.getElementById('module-wasm');
+    if (!embedded)
+        return null;
+    if (!compiledModule) {
+        const text = atob(embedded.textContent.trim());
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i)
+            bytes[i] = text.charCodeAt(i);
+        compiledModule = new WebAssembly.Module(bytes);
     }
-    worker.onmessage = (event) => {
-        const message = event.data;
-        const waiting = pending.get(message.id);
-        if (!waiting)
-            return;
-        if (message.kind === 'progress') {
-            waiting.progress(message);
+    return compiledModule;
+}
+
+// One worker and its module, behind one request function. A worker that
+// dies (out of memory outside its module) fails what it was asked and is
+// marked dead, for the pool to replace.
+class Checker {
+    constructor() {
+        this.pending = new Map();
+        this.nextId = 1;
+        this.dead = null;
+        this.version = 0;
+        try {
+            this.worker = new Worker(workerScript());
+        } catch (error) {
+            // The served page opened from a file: browsers start its worker
+            // only when it comes from a server.
+            this.dead = new Error('its worker did not start (' + error.message + '). Open meshprobe.html, the page ' +
+                'in one file, or serve this page\'s folder, for example with "python3 -m http.server 8000" run ' +
+                'in it, and open http://127.0.0.1:8000/.');
             return;
         }
-        pending.delete(message.id);
-        if (message.kind === 'result')
-            waiting.resolve(message.value);
-        else
-            waiting.reject(new Error(message.message));
-    };
-    // The worker itself died (out of memory outside the module, a failed
-    // load): what was waiting fails with a message and a new worker takes
-    // the next requests.
-    worker.onerror = (event) => {
-        event.preventDefault();
-        const reason = new Error('The checker stopped: ' + (event.message || 'the worker failed') + '.');
-        for (const waiting of pending.values())
+        this.worker.onmessage = (event) => {
+            const message = event.data;
+            const waiting = this.pending.get(message.id);
+            if (!waiting)
+                return;
+            this.pending.delete(message.id);
+            if (message.kind === 'result')
+                waiting.resolve(message.value);
+            else
+                waiting.reject(new Error(message.message));
+        };
+        this.worker.postMessage({ kind: 'start', wasm: moduleToShare() });
+        this.worker.onerror = (event) => {
+            event.preventDefault();
+            this.end(new Error('The checker stopped: ' + (event.message || 'the worker failed') + '.'));
+        };
+    }
+
+    request(message) {
+        if (this.dead)
+            return Promise.reject(this.dead);
+        return new Promise((resolve, reject) => {
+            const id = this.nextId++;
+            this.pending.set(id, { resolve, reject });
+            this.worker.postMessage(Object.assign({ id }, message));
+        });
+    }
+
+    end(reason) {
+        this.dead = this.dead || reason;
+        for (const waiting of this.pending.values())
             waiting.reject(reason);
-        pending.clear();
-        worker.terminate();
-        startWorker();
+        this.pending.clear();
+        if (this.worker)
+            this.worker.terminate();
+    }
+}
+
+const problem = startProblem();
+// Puts reports together, orders paths and lists node trees; never holds a set.
+let service = problem ? null : new Checker();
+let pool = [];
+
+function poolSize() {
+    return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));
+}
+
+const decoder = new TextDecoder('utf-8');
+
+// A path of the report (each byte of the name a character, as meshtool
+// writes it) as it was given: names arrive from the browser as text.
+function givenPath(printed) {
+    try {
+        return decodeURIComponent(escape(printed));
+    } catch {
+        return printed;
+    }
+}
+
+function isSceneGraphFile(path) {
+    return /\.(3do|ptf)$/i.test(path);
+}
+
+// ---- A set of files and its check ------------------------------------------------
+
+let setVersions = 0;
+let stopping = null;
+// Runs, one after another: a drop during a run waits for it.
+let runs = Promise.resolve();
+
+// Files by path, and what the check of each scene-graph file among them gave.
+class FileSet {
+    constructor() {
+        this.files = new Map();
+        this.parts = new Map();
+        this.version = ++setVersions;
+        this.order = [];
+    }
+
+    // Adds `files`, each replacing one at its path; returns the paths to
+    // check again. A file at a new path can change only the reports that miss
+    // something (each name is looked for at one place); a file that replaces
+    // another can change any report that names it.
+    add(files) {
+        let replaced = false;
+        const again = new Set();
+        for (const file of files) {
+            replaced = replaced || this.files.has(file.path);
+            this.files.set(file.path, file);
+            if (isSceneGraphFile(file.path))
+                again.add(file.path);
+        }
+        // And what was not checked yet (a stopped run), or did not end in a
+        // report (a worker that stopped).
+        for (const path of this.targets()) {
+            const part = this.parts.get(path);
+            if (replaced || !part || part.status !== 0)
+                again.add(path);
+        }
+        for (const path of again)
+            this.parts.delete(path);
+        this.version = ++setVersions;
+        return again;
+    }
+
+    targets() {
+        return Array.from(this.files.keys()).filter(isSceneGraphFile);
+    }
+}
+
+// The paths in the order of check's report.
+async function ordered(paths) {
+    return service.request({ kind: 'order', paths });
+}
+
+// Checks `paths` of `set` on the pool, handing each part to `onPart` as it
+// comes. Ends early when `stop` is called; the paths not reached stay
+// without a part.
+async function checkOnPool(set, paths, onPart, onStart = () => {}) {
+    const queue = paths.slice();
+    const files = Array.from(set.files.values());
+    const size = Math.min(poolSize(), Math.max(1, queue.length));
+    while (pool.length < size)
+        pool.push(new Checker());
+    stopping = false;
+    const work = async (slot) => {
+        while (queue.length && !stopping) {
+            let checker = pool[slot];
+            if (checker.version !== set.version) {
+                checker.request({ kind: 'files', files }).catch(() => {});
+                checker.version = set.version;
+            }
+            const path = queue.shift();
+            onStart(path);
+            let part;
+            try {
+                part = await checker.request({ kind: 'check', path });
+            } catch (error) {
+                if (stopping)
+                    return;
+                // The worker died with the file: a fresh one for the rest,
+                // which also writes this file's part.
+                if (pool[slot] === checker) {
+                    pool[slot] = new Checker();
+                    pool[slot].request({ kind: 'files', files }).catch(() => {});
+                    pool[slot].version = set.version;
+                }
+                checker = pool[slot];
+                part = await checker.request({ kind: 'failed', path, message: /memory/i.test(error.message) ?
+                    'Not enough memory to load the file.' : error.message });
+            }
+            part.path = path;
+            set.parts.set(path, part);
+            onPart(part);
+        }
     };
+    // Two requests in flight per worker: the next file is waiting in the
+    // worker when one ends, rather than a round trip through the page away.
+    await Promise.all(Array.from({ length: 2 * size }, (_, i) => work(i % size)));
+    const wasStopped = stopping;
+    stopping = null;
+    return !wasStopped;
 }
 
-function request(message, progress = () => {}) {
-    if (!worker)
-        return Promise.reject(startError);
-    return new Promise((resolve, reject) => {
-        const id = nextId++;
-        pending.set(id, { resolve, reject, progress });
-        worker.postMessage(Object.assign({ id }, message));
-    });
+// Ends the run at once: the pool's workers are ended, with what they hold.
+function stop() {
+    if (stopping !== false)
+        return;
+    stopping = true;
+    for (const checker of pool)
+        checker.end(new Error('Stopped.'));
+    pool = [];
 }
 
-startWorker();
+// check's report on what `set` holds checked: {json, text} as bytes, and the
+// JSON as an object whose paths are as given.
+async function report(set) {
+    const parts = Array.from(set.parts.values(), (part) => ({ path: part.path, status: part.status, json: part.json, text: part.text }));
+    const assembled = await service.request({ kind: 'assemble', parts });
+    const object = JSON.parse(decoder.decode(assembled.json));
+    for (const record of object.files)
+        record.path = givenPath(record.path);
+    return { json: assembled.json, text: assembled.text, status: assembled.status, object };
+}
 
 // ---- The scripting interface --------------------------------------------------
 
@@ -77,40 +262,73 @@ function pathProblem(path, seen) {
     return null;
 }
 
-function checkLayout(files) {
+// `files` laid out over `existing` paths: refused when a path cannot be, or
+// is a file and a folder at once.
+function checkLayout(files, existing = []) {
     const seen = new Set();
     const folders = new Set();
+    const paths = new Set(existing);
     for (const file of files) {
         const problem = pathProblem(file.path, seen);
         if (problem)
             throw new Error('Cannot lay out "' + file.path + '": ' + problem + '.');
         seen.add(file.path);
-        const parts = file.path.split('/');
+        paths.add(file.path);
+    }
+    for (const path of paths) {
+        const parts = path.split('/');
         for (let i = 1; i < parts.length; ++i)
             folders.add(parts.slice(0, i).join('/'));
     }
-    for (const path of seen) {
+    for (const path of paths) {
         if (folders.has(path))
             throw new Error('Cannot lay out "' + path + '": it is both a file and a folder.');
     }
 }
 
+function asBlobs(files, name) {
+    if (!Array.isArray(files))
+        throw new TypeError(name + ' takes an array of {path, bytes}.');
+    for (const file of files) {
+        if (!file || !(file.bytes instanceof Uint8Array))
+            throw new TypeError('Each file needs a path and its bytes as a Uint8Array.');
+    }
+    return files.map((file) => ({ path: file.path, blob: new Blob([file.bytes]) }));
+}
+
 window.meshprobe = {
     // Resolves once the WebAssembly module can check files.
-    ready: request({ kind: 'ready' }).then(() => undefined),
+    ready: service ? service.request({ kind: 'ready' }).then(() => undefined) : Promise.reject(new Error(problem)),
 
     // The report of `meshtool check --json` for a folder holding exactly
-    // `files` ([{path, bytes: Uint8Array}]) at their paths.
+    // `files` ([{path, bytes: Uint8Array}]) at their paths. The page's own
+    // set is left as it is.
     async checkFiles(files) {
-        if (!Array.isArray(files))
-            throw new TypeError('checkFiles takes an array of {path, bytes}.');
-        for (const file of files) {
-            if (!file || !(file.bytes instanceof Uint8Array))
-                throw new TypeError('Each file needs a path and its bytes as a Uint8Array.');
-        }
-        checkLayout(files);
+        const blobs = asBlobs(files, 'checkFiles');
+        checkLayout(blobs);
         await window.meshprobe.ready;
-        return request({ kind: 'check', files: files.map((file) => ({ path: file.path, blob: new Blob([file.bytes]) })) });
+        const set = new FileSet();
+        set.add(blobs);
+        const done = runs.then(async () => {
+            await checkOnPool(set, await ordered(set.targets()), () => {});
+            return (await report(set)).object;
+        });
+        runs = done.catch(() => {});
+        return done;
+    },
+
+    // Adds `files` to the page's set as a drop does; resolves to the report
+    // of the whole set after the addition.
+    async addFiles(files) {
+        const blobs = asBlobs(files, 'addFiles');
+        checkLayout(blobs, page.set.files.keys());
+        await window.meshprobe.ready;
+        return (await addToPage(blobs)).object;
+    },
+
+    // Empties the page's set, as "Start over" does.
+    clear() {
+        startOver();
     },
 };
 
@@ -176,54 +394,8 @@ function verdict(record) {
     }
 }
 
-// A path as meshtool prints it: its bytes (UTF-8 on disk) as characters.
-function printed(path) {
-    return unescape(encodeURIComponent(path));
-}
-
-// The text report of `meshtool check`, from its JSON report.
-function fileText(record) {
-    const path = printed(record.path);
-    if (record.status === 'ok')
-        return path + ': no problems\n';
-    if (record.status === 'findings')
-        return path + ': ' + plural(record.findings.length, 'finding', 'findings') + '\n' + record.findings.map(codedFinding).join('');
-    const error = record.error;
-    let line = path + (error.offset !== undefined ? ':' + error.offset : '') + ': ';
-    if (error.nodes && error.nodes.length)
-        line += 'in ' + error.nodes.map((node) => 'node ' + node.index + ' ' + node.descriptor).join(' > ') + ': ';
-    return line + error.message + ' [' + error.code + ']\n';
-}
-
-// Each line of `text` indented, with `code` after the first, as check's text form has it.
-function coded(text, code) {
-    return text.replace(/\n$/, '').split('\n').map((line, i) => '  ' + line + (i === 0 ? ' [' + code + ']' : '') + '\n').join('');
-}
-
-// A finding's lines with their codes: a track object's header, then its own lines.
-function codedFinding(finding) {
-    if (finding.kind !== 'track-object')
-        return coded(finding.text, finding.code);
-    const header = finding.text.slice(0, finding.text.indexOf('\n') + 1);
-    const inner = finding.error ? coded(finding.error.message, finding.error.code) : '';
-    return coded(header, finding.code) + inner + (finding.findings || []).map((own) => coded(own.text, own.code)).join('');
-}
-
-function summaryLine(summary) {
-    let line = 'Checked ' + plural(summary.files, 'file', 'files') + ': ' + summary.ok + ' without problems, ' +
-        summary.findings + ' with findings, ' + (summary.formatErrors + summary.failed) + ' broken.';
-    if (summary.unreadable)
-        line += ' ' + plural(summary.unreadable, 'folder or entry', 'folders or entries') + ' could not be read.';
-    return line;
-}
-
-function textReport(report) {
-    return report.files.map(fileText).join('') + summaryLine(report.summary) + '\n';
-}
-
-function save(name, text, type) {
-    // Each character is one byte of the report: written back as that byte.
-    const bytes = type === 'text/plain' ? Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff) : text;
+// `bytes` as the tool wrote them, saved under `name`.
+function save(name, bytes, type) {
     const url = URL.createObjectURL(new Blob([bytes], { type }));
     const link = element('a', { href: url, download: name });
     document.body.append(link);
@@ -270,6 +442,8 @@ async function hexView(blob, offset) {
 function errorBlock(record, blob) {
     const error = record.error || { message: record.report.trim() };
     const list = element('dl', {}, element('dt', {}, 'Message'), element('dd', {}, error.message));
+    if (error.code)
+        list.append(element('dt', {}, 'Code'), explained(element('dd', {}), error.code, ''));
     const block = element('div', { class: 'error' }, list);
     if (error.offset !== undefined) {
         list.append(element('dt', {}, 'Byte offset'), element('dd', { class: 'offset' }, error.offset + ' (0x' + hex(error.offset, 0) + ')'));
@@ -281,17 +455,23 @@ function errorBlock(record, blob) {
     return block;
 }
 
-// The node tree of `meshtool dump`, each node's children built when it is
-// first opened, at most a thousand at a time.
-function treeView(text) {
+// The node tree of `meshtool dump --json`: the table, then the tree, each
+// node's children built when it is first opened, at most a thousand at a time.
+function treeView(dump) {
     const container = element('div', { class: 'tree-view' });
-    const lines = text.split('\n');
-    const treeAt = lines.indexOf('Tree:');
-    container.append(element('details', {}, element('summary', {}, lines[0]), element('pre', {}, lines.slice(1, treeAt).join('\n'))));
-    const nodes = lines.slice(treeAt + 1).filter(Boolean).map((line) => {
-        const indent = line.length - line.trimStart().length;
-        const deep = /^\[(\d+)\] /.exec(line.trimStart());
-        return { depth: deep ? Number(deep[1]) : (indent - 2) / 2, text: line.trim() };
+    const table = dump.nodes.map((node) => '  ' + node.index + ': ' + node.line).join('\n');
+    container.append(element('details', {}, element('summary', {}, 'Node table (' + dump.nodes.length + ' entries)'),
+        element('pre', {}, table)));
+    const nodes = dump.tree.map((entry) => {
+        const node = entry.node === null ? null : dump.nodes[entry.node];
+        let text = 'null';
+        if (node && entry.first === false)
+            text = '-> ' + node.index + ' (see above)';
+        else if (node)
+            text = node.index + ' ' + node.descriptor + (node.name ? ' "' + node.name + '"' : '');
+        else if (entry.first !== undefined)
+            text = '?';
+        return { depth: entry.depth, text };
     });
     // The end of each node's subtree, found with a stack in one pass.
     const end = new Array(nodes.length).fill(nodes.length);
@@ -333,18 +513,133 @@ function treeView(text) {
     return container;
 }
 
-// `ms`: how long the worker took over the file.
-function fileEntry(record, blob, ms) {
+// A file's findings by what they are about, for a track the groups a track
+// maker works through; each with its code and explanation.
+const groups = [
+    [['invalid-root', 'no-visual-geometry'], 'The root node'],
+    [['missing-mip'], 'Missing textures'],
+    [['missing-3do'], 'Missing track object files'],
+    [['track-object'], 'Track objects with problems'],
+    [['missing-path', 'missing-audio'], 'Missing path and audio files'],
+];
+
+// The catalogue of messages compiled into the module, read from it once
+// when a "Why?" is first opened: each entry by its code.
+let catalogue = null;
+
+function catalogueEntry(code) {
+    if (!catalogue) {
+        catalogue = service.request({ kind: 'catalogue' }).then((document) =>
+            new Map(document.messages.map((entry) => [entry.code, entry])));
+        catalogue.catch(() => { catalogue = null; });
+    }
+    return catalogue.then((entries) => entries.get(code));
+}
+
+// `line` after its code, with a "Why?" that opens the code's meaning and action.
+function explained(item, code, line) {
+    if (!code) {
+        item.append(line);
+        return item;
+    }
+    const why = element('details', { class: 'why' }, element('summary', {}, 'Why?'));
+    why.addEventListener('toggle', async () => {
+        if (!why.open || why.dataset.filled)
+            return;
+        why.dataset.filled = 'yes';
+        try {
+            const entry = await catalogueEntry(code);
+            if (!entry)
+                why.append(element('p', {}, 'The catalogue has no entry for ' + code + '.'));
+            else
+                why.append(element('p', { class: 'meaning' }, entry.meaning), element('p', { class: 'action' }, entry.action));
+        } catch (error) {
+            delete why.dataset.filled;
+            why.append(element('p', { class: 'message' }, error.message));
+        }
+    });
+    item.append(element('code', { class: 'code' }, code), ' ');
+    if (line)
+        item.append(line, ' ');
+    item.append(why);
+    return item;
+}
+
+function findingItem(finding) {
+    const line = finding.kind === 'track-object' ? finding.name : finding.text.split('\n')[0];
+    const item = explained(element('li', { class: 'finding' }), finding.code, line);
+    if (finding.kind === 'track-object') {
+        // The object's own entry, when its file is in the set: the path
+        // looked for is relative to the set's folder.
+        const target = normalize(finding.probed);
+        if (target && page.entries.has(target)) {
+            const link = element('a', { href: '#', class: 'object-link' }, 'its entry');
+            link.onclick = (event) => {
+                event.preventDefault();
+                const entry = page.entries.get(target);
+                entry.open = true;
+                entry.scrollIntoView({ block: 'start' });
+            };
+            // Beside the name, before its Why?.
+            item.querySelector(':scope > .why').before('(', link, ') ');
+        }
+        const inner = finding.error ? [[finding.error.code, finding.error.message]] :
+            (finding.findings || []).map((own) => [own.code, own.text.trim()]);
+        item.append(element('ul', {}, ...inner.map(([code, text]) => explained(element('li', {}), code, text))));
+    }
+    return item;
+}
+
+// `a/b/../c` as `a/c`; null when it leaves the set's folder.
+function normalize(path) {
+    const parts = [];
+    for (const part of path.replace(/\\/g, '/').split('/')) {
+        if (part === '..') {
+            if (!parts.length)
+                return null;
+            parts.pop();
+        } else if (part !== '.' && part !== '') {
+            parts.push(part);
+        }
+    }
+    return parts.join('/');
+}
+
+function groupedFindings(record, path) {
+    const view = element('div', { class: 'grouped' });
+    for (const [kinds, title] of groups) {
+        const found = record.findings.filter((finding) => kinds.includes(finding.kind));
+        if (found.length)
+            view.append(element('h3', {}, title + ' (' + found.length + ')'),
+                element('ul', {}, ...found.map((finding) => findingItem(finding))));
+    }
+    return view;
+}
+
+// A file's entry: waiting, not checked, or its verdict with the report.
+function fileEntry(path, part, blob) {
+    if (!part) {
+        const state = stopping === false ? 'waiting' : 'not-checked';
+        return element('details', { class: 'file ' + state, 'data-path': path },
+            element('summary', {}, element('span', { class: 'verdict' }, state === 'waiting' ? 'Waiting' : 'Not checked'),
+                ' ', element('span', { class: 'path' }, path)));
+    }
+    const record = part.record || (part.record = JSON.parse(decoder.decode(part.json)));
     const broken = record.status === 'format-error' || record.status === 'failed';
-    const entry = element('details', { class: 'file ' + record.status, 'data-path': record.path, 'data-ms': ms.toFixed(1) },
-        element('summary', { title: 'Checked in ' + (ms / 1000).toFixed(3) + ' s' },
-            element('span', { class: 'verdict' }, verdict(record)), ' ', element('span', { class: 'path' }, record.path)));
+    const entry = element('details', { class: 'file ' + record.status, 'data-path': path, id: 'file:' + path },
+        element('summary', {}, element('span', { class: 'verdict' }, verdict(record)), ' ', element('span', { class: 'path' }, path)));
     if (broken) {
         entry.open = true;
         entry.append(errorBlock(record, blob));
     } else {
         entry.open = record.status === 'findings';
-        entry.append(element('pre', { class: 'report' }, record.report));
+        if (record.findings.length)
+            entry.append(groupedFindings(record, path));
+        // The grouped findings come first; the report as printed is one click away.
+        const printed = element('details', { class: 'as-printed' }, element('summary', {}, 'As meshprobe prints it'),
+            element('pre', { class: 'report' }, record.report));
+        printed.open = record.findings.length === 0;
+        entry.append(printed);
     }
     if (!broken && blob) {
         const button = element('button', { class: 'show-tree' }, 'Show node tree');
@@ -353,8 +648,8 @@ function fileEntry(record, blob, ms) {
             button.disabled = true;
             button.textContent = 'Listing the nodes\u2026';
             try {
-                const dump = await request({ kind: 'dump', file: { path: record.path, blob } });
-                tools.replaceWith(dump.status === 0 ? treeView(dump.text) : element('p', { class: 'message' }, dump.text));
+                const dump = await service.request({ kind: 'dump', file: { path, blob } });
+                tools.replaceWith(dump.tree ? treeView(dump.tree) : element('p', { class: 'message' }, dump.message));
             } catch (error) {
                 tools.replaceWith(element('p', { class: 'message' }, error.message));
             }
@@ -364,72 +659,121 @@ function fileEntry(record, blob, ms) {
     return entry;
 }
 
-let runs = 0;
+// ---- The page's set -----------------------------------------------------------------
 
-async function checkRun(files) {
-    const section = element('section', { class: 'run' });
-    const heading = element('h2', {}, 'Run ' + ++runs + ': ' + plural(files.length, 'file', 'files'));
-    section.append(heading);
-    document.getElementById('runs').prepend(section);
-    const targets = files.filter((file) => /\.(3do|ptf)$/i.test(file.path));
-    if (targets.length === 0) {
-        section.append(element('p', { class: 'message' }, files.length === 0 ?
-            'Nothing to check: the drop held no files.' :
-            'Nothing to check: none of these files ends in .3do or .ptf.'));
-        return;
-    }
-    const progress = element('progress', { max: String(targets.length), value: '0' });
-    const label = element('p', {}, 'Checking ' + plural(targets.length, 'scene-graph file', 'scene-graph files') + '\u2026');
-    const list = element('div', { class: 'files' });
-    section.append(label, progress, list);
-    const blobs = new Map(files.map((file) => [file.path, file.blob]));
-    const times = new Map();
+const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0 };
+
+function byId(id) {
+    return document.getElementById(id);
+}
+
+function setEntry(path) {
+    const part = page.set.parts.get(path);
+    const entry = fileEntry(path, part, page.set.files.get(path) && page.set.files.get(path).blob);
+    const old = page.entries.get(path);
+    page.entries.set(path, entry);
+    if (old)
+        old.replaceWith(entry);
+    return entry;
+}
+
+// Adds files to the page's set and checks what they change; resolves to
+// the report of the whole set. A drop during a run waits for the run.
+function addToPage(files) {
+    const done = runs.then(() => runOnPage(files));
+    runs = done.catch(() => {});
+    return done;
+}
+
+async function runOnPage(files) {
+    const set = page.set;
+    const label = byId('progress-label');
+    const progress = byId('progress');
+    byId('report').hidden = false;
+    byId('message').textContent = '';
     try {
-        checkLayout(files);
-        const report = await request({ kind: 'check', files }, (message) => {
-            progress.value = message.done;
-            label.textContent = 'Checked ' + message.done + ' of ' + targets.length + '\u2026';
-            for (const record of message.records) {
-                times.set(record.path, message.ms);
-                list.append(fileEntry(record, blobs.get(record.path), message.ms));
-            }
-        });
-        // The entries arrived in checking order; the report's order is the
-        // byte order of the paths.
-        const ordered = document.createDocumentFragment();
-        for (const record of report.files)
-            ordered.append(fileEntry(record, blobs.get(record.path), times.get(record.path)));
-        list.replaceChildren(ordered);
-        progress.remove();
-        const save1 = element('button', { class: 'save-json' }, 'Save JSON report');
-        const save2 = element('button', { class: 'save-text' }, 'Save text report');
-        // Paths as meshtool writes them: each byte of the name as a character.
-        const json = JSON.stringify(report, (key, value) => (key === 'path' ? printed(value) : value), 2);
-        save1.onclick = () => save('meshprobe-report.json', json + '\n', 'application/json');
-        save2.onclick = () => save('meshprobe-report.txt', textReport(report), 'text/plain');
-        label.replaceWith(element('p', { class: 'summary' }, summaryLine(report.summary)), element('p', { class: 'actions' }, save1, save2));
+        checkLayout(files, set.files.keys());
     } catch (error) {
-        progress.remove();
-        label.replaceWith(element('p', { class: 'message' }, error.message));
+        byId('message').textContent = error.message;
+        throw error;
     }
+    const again = set.add(files);
+    const targets = set.targets();
+    byId('set-heading').textContent = plural(set.files.size, 'file', 'files') + ' in the set, ' +
+        plural(targets.length, 'scene-graph file', 'scene-graph files');
+    if (targets.length === 0) {
+        byId('message').textContent = set.files.size === 0 ? 'Nothing to check: the drop held no files.' :
+            'Nothing to check: none of these files ends in .3do or .ptf.';
+    }
+    page.order = await ordered(targets);
+    stopping = false;
+    const list = byId('files');
+    const fragment = document.createDocumentFragment();
+    for (const path of page.order)
+        fragment.append(again.has(path) || !page.entries.has(path) ? setEntry(path) : page.entries.get(path));
+    list.replaceChildren(fragment);
+    const toCheck = page.order.filter((path) => again.has(path));
+    let done = 0;
+    progress.max = Math.max(1, toCheck.length);
+    progress.value = 0;
+    progress.hidden = false;
+    byId('stop').hidden = false;
+    byId('actions').hidden = true;
+    label.textContent = 'Checking ' + plural(toCheck.length, 'file', 'files') + ' on ' + plural(Math.min(poolSize(), toCheck.length), 'worker', 'workers') + '\u2026';
+    const finished = await checkOnPool(set, toCheck, (part) => {
+        progress.value = ++done;
+        label.textContent = 'Checked ' + done + ' of ' + toCheck.length + '\u2026';
+        setEntry(part.path);
+    });
+    stopping = null;
+    progress.hidden = true;
+    byId('stop').hidden = true;
+    if (!finished) {
+        for (const path of page.order) {
+            if (!set.parts.has(path))
+                setEntry(path);
+        }
+    }
+    const result = await report(set);
+    page.report = result;
+    label.textContent = finished ? '' : 'Stopped: ' + plural(done, 'file', 'files') + ' of ' + toCheck.length +
+        ' checked; the rest are marked as not checked. The report below covers the files checked.';
+    byId('summary').textContent = decoder.decode(result.text).split('\n').slice(-2)[0];
+    byId('actions').hidden = false;
+    byId('report').dataset.runs = ++page.runs;
+    return result;
+}
+
+function startOver() {
+    stop();
+    page.set = new FileSet();
+    page.entries = new Map();
+    page.order = [];
+    page.report = null;
+    byId('files').replaceChildren();
+    byId('summary').textContent = '';
+    byId('progress-label').textContent = '';
+    byId('message').textContent = '';
+    byId('report').hidden = true;
 }
 
 // ---- Wiring -------------------------------------------------------------------------
 
 function setUp() {
-    const status = document.getElementById('status');
+    const status = byId('status');
     window.meshprobe.ready.then(
-        () => { status.textContent = 'Ready.'; },
+        () => { status.textContent = 'Ready: drops add up to one set.'; },
         (error) => { status.textContent = 'The checker could not start: ' + error.message; });
+    const take = (files) => addToPage(files).catch(() => {});
     for (const id of ['folder-input', 'file-input']) {
-        const input = document.getElementById(id);
+        const input = byId(id);
         input.addEventListener('change', () => {
             const files = fromInput(input);
             input.value = '';
-            checkRun(files);
+            take(files);
         });
     }
-    const drop = document.getElementById('drop');
+    const drop = byId('drop');
     drop.addEventListener('dragover', (event) => {
         event.preventDefault();
         drop.classList.add('over');
@@ -438,8 +782,15 @@ function setUp() {
     drop.addEventListener('drop', async (event) => {
         event.preventDefault();
         drop.classList.remove('over');
-        checkRun(await fromDrop(event.dataTransfer));
+        take(await fromDrop(event.dataTransfer));
     });
+    byId('stop').onclick = stop;
+    byId('start-over').onclick = startOver;
+    byId('problems-only').addEventListener('change', (event) => {
+        byId('files').classList.toggle('problems-only', event.target.checked);
+    });
+    byId('save-json').onclick = () => save('meshprobe-report.json', page.report.json, 'application/json');
+    byId('save-text').onclick = () => save('meshprobe-report.txt', page.report.text, 'text/plain');
 }
 
 setUp();

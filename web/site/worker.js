@@ -1,115 +1,104 @@
-// Runs the checker away from the page's thread. Each request lays the files
-// it names out under a fresh folder of the in-memory file system, runs
-// meshtool there as a terminal in that folder would, and removes them.
+// One of the page's workers, each with a module of its own. The page gives it
+// the set of files to lay out in the in-memory file system, then the files to
+// check one at a time; the check, its report and the order of the files are
+// the module's (check's own code), this script only moves bytes.
 'use strict';
-importScripts('meshprobe.js');
+// The page that is one file puts the module before this script.
+if (typeof createMeshprobe === 'undefined')
+    importScripts('meshprobe.js');
 
 let module = null;
+let root = null;
+let files = [];
+let byPath = new Map();
 let session = 0;
 
+// The page's first message says how to start: with the WebAssembly it
+// compiled once for every worker (the page in one file), or with nothing,
+// and the module fetches its own.
+let compiled = null;
+let started = null;
+const starting = new Promise((resolve) => { started = resolve; });
+
 async function start() {
-    module = await createMeshprobe({ print() {}, printErr() {} });
+    const options = { print() {}, printErr() {} };
+    if (compiled) {
+        options.instantiateWasm = (imports, receive) => {
+            WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+            return {};
+        };
+    }
+    module = await createMeshprobe(options);
 }
-let starting = start();
 
 const utf8 = new TextEncoder();
 const fromUtf8 = new TextDecoder('utf-8');
 
-// The tools print bytes, not text: names in these files predate UTF-8, so
-// each byte is read as the character of the same value.
-function latin1(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000)
-        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return text;
-}
-
-// One command line through the module; returns its status and both streams.
-function run(args) {
-    const parts = args.map((arg) => utf8.encode(arg + '\0'));
-    const size = parts.reduce((sum, part) => sum + part.length, 0);
-    const at = module._malloc(size);
-    let offset = at;
-    for (const part of parts) {
-        module.HEAPU8.set(part, offset);
-        offset += part.length;
-    }
-    let status;
+// Bytes into the module's memory for one call; `call` gets their address and size.
+function withBytes(bytes, call) {
+    const at = module._malloc(Math.max(1, bytes.length));
     try {
-        status = module._run(at, size);
+        module.HEAPU8.set(bytes, at);
+        return call(at, bytes.length);
     } finally {
         module._free(at);
     }
-    const bytes = (data, length) => module.HEAPU8.slice(data, data + length);
-    return {
-        status,
-        out: bytes(module._outData(), module._outSize()),
-        err: bytes(module._errData(), module._errSize()),
-    };
+}
+
+function output() {
+    return module.HEAPU8.slice(module._outData(), module._outData() + module._outSize());
+}
+
+function errors() {
+    return module.HEAPU8.slice(module._errData(), module._errData() + module._errSize());
+}
+
+// One meshtool command line; returns its status and both streams.
+function run(args) {
+    const line = utf8.encode(args.map((arg) => arg + '\0').join(''));
+    const status = withBytes(line, (at, size) => module._run(at, size));
+    return { status, out: output(), err: errors() };
 }
 
 // Reads from a File are round trips to the browser, and the loader reads
 // block by block, large arrays again when they are used, and a track's check
-// loads each track object's file once per use. So the scene-graph files are
-// read into memory when the run starts, the smallest first, up to this many
-// bytes in all; each other file up to this size is read into memory for its
-// own check only. Larger files, and the files only looked for (textures,
-// paths, sounds), are read in place.
+// loads each track object's file. So a file is read into memory for its own
+// check (up to this size), and before a track is checked the scene-graph
+// files it may name are, the smallest first, up to this many bytes in all.
+// Larger files, and the files only looked for (textures, paths, sounds),
+// are read in place.
 const inMemoryLimit = 256 << 20;
 
+function isSceneGraphFile(path) {
+    return /\.(3do|ptf)$/i.test(path);
+}
+
 // Lays `files` out under a new folder, each a link to its File in a WORKERFS
-// mount beside it or its bytes, and makes the folder the current one.
-async function mount(files) {
+// mount beside it, and makes the folder the current one.
+function mount() {
     const FS = module.FS;
-    const root = '/session' + ++session;
-    const blobs = root + '.files';
+    const folder = '/session' + ++session;
+    const blobs = folder + '.files';
     FS.mkdir(blobs);
     FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob })) }, blobs);
-    FS.mkdir(root);
+    FS.mkdir(folder);
     const folders = new Set();
     for (const file of files) {
         const slash = file.path.lastIndexOf('/');
         if (slash > 0 && !folders.has(file.path.slice(0, slash))) {
             folders.add(file.path.slice(0, slash));
-            FS.mkdirTree(root + '/' + file.path.slice(0, slash));
+            FS.mkdirTree(folder + '/' + file.path.slice(0, slash));
         }
-        FS.symlink(blobs + '/' + file.path, root + '/' + file.path);
+        FS.symlink(blobs + '/' + file.path, folder + '/' + file.path);
     }
-    const scene = files.filter((file) => isSceneGraphFile(file.path)).sort((a, b) => a.blob.size - b.blob.size);
-    let budget = inMemoryLimit;
-    for (const file of scene) {
-        budget -= file.blob.size;
-        if (budget < 0)
-            break;
-        await holdInMemory(root, file);
-    }
-    FS.chdir(root);
-    return root;
+    FS.chdir(folder);
+    byPath = new Map(files.map((file) => [file.path, file]));
+    root = { path: folder, tracksReady: false };
 }
 
-// Puts the bytes of `file` in place of its link while it is checked; returns
-// what puts the link back.
-async function holdInMemory(root, file) {
-    const FS = module.FS;
-    const at = root + '/' + file.path;
-    if (file.blob.size > inMemoryLimit || !FS.isLink(FS.lstat(at).mode))
-        return () => {};
-    let bytes;
-    try {
-        bytes = new Uint8Array(await file.blob.arrayBuffer());
-    } catch {
-        // Unreadable now: the check reads it in place and says what it finds.
-        return () => {};
-    }
-    FS.unlink(at);
-    FS.writeFile(at, bytes);
-    return () => {
-        FS.unlink(at);
-        FS.symlink(root + '.files/' + file.path, at);
-    };
-}
-
-function unmount(root) {
+function unmount() {
+    if (!root)
+        return;
     const FS = module.FS;
     const remove = (path) => {
         if (FS.isDir(FS.lstat(path).mode)) {
@@ -123,111 +112,180 @@ function unmount(root) {
         }
     };
     FS.chdir('/');
-    remove(root);
-    FS.unmount(root + '.files');
-    FS.rmdir(root + '.files');
+    remove(root.path);
+    FS.unmount(root.path + '.files');
+    FS.rmdir(root.path + '.files');
+    root = null;
 }
 
-function emptySummary() {
-    return { files: 0, ok: 0, findings: 0, formatErrors: 0, failed: 0, unreadable: 0 };
-}
-
-function checkOne(path) {
-    // "--": a file may be named like an option.
-    const result = run(['meshtool', 'check', '--json', '--jobs', '1', '--', path]);
-    return JSON.parse(fromUtf8.decode(result.out));
-}
-
-// Whether meshtool check picks the file up when it walks a folder.
-function isSceneGraphFile(path) {
-    return /\.(3do|ptf)$/i.test(path);
-}
-
-// Checks every scene-graph file among `files`, one at a time so that each
-// result is posted as soon as it is known. The reports are merged as one
-// run over the whole folder would give them: files in the byte order of
-// their paths, the counts added up.
-async function check(id, files) {
-    const byPath = new Map(files.map((file) => [file.path, file]));
-    const targets = files.filter((file) => isSceneGraphFile(file.path))
-        .map((file) => ({ path: file.path, bytes: utf8.encode(file.path) }))
-        .sort((a, b) => compareBytes(a.bytes, b.bytes))
-        .map((target) => target.path);
-    const records = [];
-    const summary = emptySummary();
-    let root = await mount(files);
-    for (let i = 0; i < targets.length; ++i) {
-        const began = performance.now();
-        let report;
-        try {
-            const release = await holdInMemory(root, byPath.get(targets[i]));
-            report = checkOne(targets[i]);
-            release();
-        } catch (error) {
-            // The module stopped (a trap, memory it could not grow): start a
-            // fresh one for the files that follow.
-            report = stopped(targets[i], error);
-            module = null;
-            await start();
-            root = await mount(files);
-        }
-        for (const record of report.files) {
-            record.path = targets[i];
-            records.push(record);
-        }
-        for (const [key, count] of Object.entries(report.summary))
-            summary[key] = (summary[key] || 0) + count;
-        const ms = performance.now() - began;
-        postMessage({ id, kind: 'progress', done: i + 1, total: targets.length, records: report.files, ms });
+// Puts the bytes of `file` in place of its link; returns what puts the link
+// back. The bytes are read once from the File, and the file system keeps
+// that very array rather than a copy.
+async function holdInMemory(file) {
+    const FS = module.FS;
+    const at = root.path + '/' + file.path;
+    if (file.blob.size > inMemoryLimit || !FS.isLink(FS.lstat(at).mode))
+        return () => {};
+    let bytes;
+    try {
+        bytes = new Uint8Array(await file.blob.arrayBuffer());
+    } catch {
+        // Unreadable now (removed from disk since it was chosen): the check
+        // reads it in place and says what it finds.
+        return () => {};
     }
-    unmount(root);
-    return { version: 1, files: records, summary };
-}
-
-function stopped(path, error) {
-    const message = 'The checker stopped on this file: ' + (error && error.message ? error.message : String(error));
-    return {
-        files: [{ path, status: 'failed', root: null, report: message + '\n', findings: [], error: { message } }],
-        summary: Object.assign(emptySummary(), { files: 1, failed: 1 }),
+    FS.unlink(at);
+    const stream = FS.open(at, 'w');
+    FS.write(stream, bytes, 0, bytes.length, 0, true);
+    FS.close(stream);
+    return () => {
+        FS.unlink(at);
+        FS.symlink(root.path + '.files/' + file.path, at);
     };
 }
 
-function compareBytes(a, b) {
-    const length = Math.min(a.length, b.length);
-    for (let i = 0; i < length; ++i) {
-        if (a[i] !== b[i])
-            return a[i] - b[i];
+// Before a track: the scene-graph files it may name, in memory for the rest
+// of the set's time in this worker.
+async function holdTrackObjects() {
+    if (root.tracksReady)
+        return;
+    root.tracksReady = true;
+    let budget = inMemoryLimit;
+    const scene = files.filter((file) => isSceneGraphFile(file.path)).sort((a, b) => a.blob.size - b.blob.size);
+    for (const file of scene) {
+        budget -= file.blob.size;
+        if (budget < 0)
+            break;
+        await holdInMemory(file);
     }
-    return a.length - b.length;
 }
 
-async function dump(file) {
-    const root = await mount([file]);
+function part(status) {
+    return { status, json: output(), text: errors() };
+}
+
+async function checkOne(path) {
+    const file = byPath.get(path);
+    if (/\.ptf$/i.test(path))
+        await holdTrackObjects();
+    const release = file ? await holdInMemory(file) : () => {};
     try {
-        // dump takes the word after it as the file name, whatever it looks like.
-        const result = run(['meshtool', 'dump', file.path]);
-        return { status: result.status, text: latin1(result.status === 0 ? result.out : result.err) };
+        return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size)));
     } finally {
-        unmount(root);
+        release();
+    }
+}
+
+// A file whose check stopped the module: a fresh module, the set laid out
+// again, and the file reported with what stopped it.
+async function stopped(path, error) {
+    const text = error && error.message ? error.message : String(error);
+    const message = /memory/i.test(text) ? 'Not enough memory to load the file.' : 'The checker stopped on this file: ' + text;
+    module = null;
+    root = null;
+    await start();
+    mount();
+    return failed(path, message);
+}
+
+function failed(path, message) {
+    const bytes = utf8.encode(path);
+    const said = utf8.encode(message);
+    return part(withBytes(bytes, (at, size) => withBytes(said, (at2, size2) => module._failedOne(at, size, at2, size2))));
+}
+
+// The parts of every file checked, in any order, to check's report.
+function assemble(parts) {
+    let size = 0;
+    const paths = parts.map((entry) => utf8.encode(entry.path));
+    parts.forEach((entry, i) => { size += 13 + paths[i].length + entry.json.length + entry.text.length; });
+    const data = new Uint8Array(size);
+    const view = new DataView(data.buffer);
+    let at = 0;
+    const put = (bytes) => {
+        view.setUint32(at, bytes.length, true);
+        data.set(bytes, at + 4);
+        at += 4 + bytes.length;
+    };
+    parts.forEach((entry, i) => {
+        data[at++] = entry.status;
+        put(paths[i]);
+        put(entry.json);
+        put(entry.text);
+    });
+    const status = withBytes(data, (where, length) => module._assemble(where, length));
+    return { status, json: output(), text: errors() };
+}
+
+// Paths in the order of check's report.
+function order(paths) {
+    withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._order(at, size));
+    const text = fromUtf8.decode(output());
+    return text === '' ? [] : text.slice(0, -1).split('\0');
+}
+
+// The node table and tree of one file, laid out on its own beside any set.
+async function dump(file) {
+    const saved = { files, root };
+    files = [file];
+    mount();
+    try {
+        // dump takes the word after --json as the file name, whatever it looks like.
+        const result = run(['meshtool', 'dump', '--json', file.path]);
+        if (result.status === 0)
+            return { tree: JSON.parse(fromUtf8.decode(result.out)) };
+        return { message: fromUtf8.decode(result.out).trim() };
+    } finally {
+        unmount();
+        ({ files, root } = saved);
+        byPath = new Map(files.map((entry) => [entry.path, entry]));
+        if (root)
+            module.FS.chdir(root.path);
     }
 }
 
 async function handle(request) {
-    try {
-        await starting;
-        if (request.kind === 'check')
-            postMessage({ id: request.id, kind: 'result', value: await check(request.id, request.files) });
-        else if (request.kind === 'dump')
-            postMessage({ id: request.id, kind: 'result', value: await dump(request.file) });
-        else if (request.kind === 'ready')
-            postMessage({ id: request.id, kind: 'result', value: true });
-    } catch (error) {
-        postMessage({ id: request.id, kind: 'error', message: error && error.message ? error.message : String(error) });
+    await starting;
+    switch (request.kind) {
+    case 'files':
+        unmount();
+        files = request.files;
+        mount();
+        return true;
+    case 'check':
+        try {
+            return await checkOne(request.path);
+        } catch (error) {
+            return stopped(request.path, error);
+        }
+    case 'failed':
+        return failed(request.path, request.message);
+    case 'assemble':
+        return assemble(request.parts);
+    case 'order':
+        return order(request.paths);
+    case 'dump':
+        return dump(request.file);
+    case 'catalogue':
+        return JSON.parse(fromUtf8.decode(run(['meshtool', 'explain', '--json']).out));
+    default:
+        return true;
     }
 }
 
 // One request at a time, in the order they came.
 let queue = Promise.resolve();
 onmessage = (event) => {
-    queue = queue.then(() => handle(event.data));
+    const request = event.data;
+    if (request.kind === 'start') {
+        compiled = request.wasm;
+        start().then(started, (error) => started(Promise.reject(error)));
+        return;
+    }
+    queue = queue.then(() => handle(request)).then((value) => {
+        const transfer = value && value.json ? [value.json.buffer, value.text.buffer] : [];
+        postMessage({ id: request.id, kind: 'result', value }, transfer);
+    }, (error) => {
+        postMessage({ id: request.id, kind: 'error', message: error && error.message ? error.message : String(error) });
+    });
 };

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The page in a real headless Chromium, against the native tools.
 
-    browser_test.py SITE NATIVE_BUILD OUT          run the tests
-    browser_test.py SITE NATIVE_BUILD OUT --bench TRACK_FOLDER FILE
-                                                   time the page on a track file
+    browser_test.py WEB NATIVE_BUILD OUT          run the tests
+    browser_test.py WEB NATIVE_BUILD OUT --bench FOLDER
+                                                  time the page on a folder
 
-SITE is the built page (build/web/site), NATIVE_BUILD a build folder holding
+WEB is the build folder of the page (build/web: the served site in site/,
+the page in one file as meshprobe.html), NATIVE_BUILD a build folder holding
 meshprobe and meshtool, OUT a scratch folder for the screenshot and files.
 """
 
@@ -76,47 +77,58 @@ def start_browser(profile, downloads):
 
 
 class Page:
-    def __init__(self, driver, origin):
+    def __init__(self, driver, address):
         self.driver = driver
-        driver.get(origin + "/index.html")
-        driver.set_script_timeout(300)
+        driver.get(address)
+        driver.set_script_timeout(600)
         self.wait_ready()
 
     def wait_ready(self):
         self.driver.execute_async_script("window.meshprobe.ready.then(() => arguments[0]());")
 
+    def report(self):
+        return self.driver.find_element(By.ID, "report")
+
     def runs(self):
-        return self.driver.find_elements(By.CSS_SELECTOR, "#runs > .run")
+        return int(self.report().get_attribute("data-runs") or 0)
+
+    def wait_run(self, before, timeout=300):
+        WebDriverWait(self.driver, timeout).until(lambda d: self.runs() > before)
+        return self.report()
 
     def choose(self, paths, folder=False, timeout=300):
         """Chooses files (or one folder) through the page's input and waits for the run to end."""
-        before = len(self.runs())
+        before = self.runs()
         field = self.driver.find_element(By.ID, "folder-input" if folder else "file-input")
         field.send_keys("\n".join(str(path) for path in paths))
-        WebDriverWait(self.driver, timeout).until(lambda d: len(self.runs()) > before)
-        run = self.runs()[0]
-        WebDriverWait(self.driver, timeout).until(lambda d: not run.find_elements(By.TAG_NAME, "progress"))
-        return run
+        return self.wait_run(before, timeout)
 
-    def entries(self, run):
-        """{path: (status, report text or error message)} of a run's file entries."""
+    def clear(self):
+        self.driver.execute_script("window.meshprobe.clear();")
+
+    def entries(self):
+        """{path: (status, report text or error message)} of the set's file entries."""
         return self.driver.execute_script("""
             const result = {};
-            for (const entry of arguments[0].querySelectorAll('.file')) {
+            for (const entry of document.querySelectorAll('#files .file')) {
                 const report = entry.querySelector('pre.report');
                 const message = entry.querySelector('.error dd');
                 result[entry.dataset.path] = [entry.className.replace('file ', ''),
-                    report ? report.textContent : message.textContent + '\\n'];
+                    report ? report.textContent : message ? message.textContent + '\\n' : ''];
             }
-            return result;""", run)
+            return result;""")
 
-    def check_files(self, files):
-        """window.meshprobe.checkFiles on {path: bytes}."""
+    def call(self, function, files):
+        """window.meshprobe[function] on {path: bytes}."""
         payload = {path: list(data) for path, data in files.items()}
         return self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
-            const files = Object.entries(arguments[0]).map(([path, bytes]) => ({ path, bytes: new Uint8Array(bytes) }));
-            window.meshprobe.checkFiles(files).then(done, (error) => done({ thrown: error.message }));""", payload)
+            const files = Object.entries(arguments[1]).map(([path, bytes]) => ({ path, bytes: new Uint8Array(bytes) }));
+            window.meshprobe[arguments[0]](files).then(done, (error) => done({ thrown: error.message }));""",
+            function, payload)
+
+    def check_files(self, files):
+        return self.call("checkFiles", files)
 
 
 def native(program, args, cwd):
@@ -159,18 +171,28 @@ def nested_groups(depth):
     return bytes(out)
 
 
+def folder_files(root, under=""):
+    """{path below `under`: bytes} of every file in `root`."""
+    return {(under + "/" if under else "") + p.relative_to(root).as_posix(): p.read_bytes()
+            for p in sorted(root.rglob("*")) if p.is_file()}
+
+
 def scene_files(root):
     return sorted(p for p in root.rglob("*") if p.is_file() and p.suffix.lower() in (".3do", ".ptf"))
 
 
 class Tests:
+    """The served page."""
+
     def __init__(self, page, server, build, out):
         self.page = page
         self.server = server
         self.meshprobe = build / "meshprobe"
         self.meshtool = build / "meshtool"
         self.out = out
-        self.site = server.root
+
+    def native_json(self, args, cwd):
+        return json.loads(native(self.meshtool, ["check", "--json"] + args, cwd).stdout.decode("utf-8"))
 
     def verdict(self, path):
         """[status, report] as the page shows them, from meshprobe run in the file's folder."""
@@ -182,32 +204,54 @@ class Tests:
 
     def test_examples_match_meshprobe(self):
         """The examples folder chosen as a person would: every file's report is meshprobe's."""
-        run = self.page.choose([EXAMPLES], folder=True)
-        shown = self.page.entries(run)
+        self.page.clear()
+        report = self.page.choose([EXAMPLES], folder=True)
+        shown = self.page.entries()
         expected = {"examples/" + p.relative_to(EXAMPLES).as_posix(): self.verdict(p) for p in scene_files(EXAMPLES)}
         assert shown == expected, "page %s\nnative %s" % (shown, expected)
-        summary = run.find_element(By.CLASS_NAME, "summary").text
+        summary = report.find_element(By.CLASS_NAME, "summary").text
         assert summary.startswith("Checked %d files" % len(expected)), summary
 
-    def test_screenshot(self):
-        """The examples' results, for a person to look at."""
+    def test_grouped_track_report(self):
+        """A track's findings in their groups; a track object links to its file's entry; the filter hides files without problems; a finding's code and its Why?"""
+        entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/track/millbrook/millbrook.ptf"]')
+        groups = [h.text for h in entry.find_elements(By.CSS_SELECTOR, ".grouped h3")]
+        assert groups == ["Missing textures (2)", "Missing track object files (2)", "Track objects with problems (4)",
+                          "Missing path and audio files (2)"], groups
+        links = entry.find_elements(By.CLASS_NAME, "object-link")
+        assert len(links) == 4, len(links)
+        links[0].click()
+        target = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/track/millbrook/crowd.3do"]')
+        assert target.get_attribute("open") is not None
+        self.page.driver.find_element(By.ID, "problems-only").click()
+        shown = [e.get_attribute("data-path") for e in self.page.driver.find_elements(By.CSS_SELECTOR, "#files .file") if e.is_displayed()]
+        assert "examples/track/millbrook/grandstand.3do" not in shown and "examples/track/millbrook/crowd.3do" in shown, shown
         self.page.driver.execute_script("window.scrollTo(0, 0);")
+        self.page.driver.execute_script("arguments[0].scrollIntoView({block: 'start'});", entry)
         path = self.out / "screenshot.png"
         self.page.driver.save_screenshot(str(path))
+        self.page.driver.find_element(By.ID, "problems-only").click()
         assert path.stat().st_size > 10000
+        # A finding shows its code; its "Why?" opens the catalogue's meaning and action.
+        finding = entry.find_element(By.CSS_SELECTOR, ".grouped li.finding")
+        assert finding.find_element(By.CLASS_NAME, "code").text == "MP3001", finding.text
+        finding.find_element(By.CSS_SELECTOR, ".why summary").click()
+        meaning = WebDriverWait(self.page.driver, 30).until(lambda d: finding.find_element(By.CLASS_NAME, "meaning"))
+        assert meaning.text.startswith("A texture names a MIP file that is not in the folder of the file checked"), meaning.text
+        assert finding.find_element(By.CLASS_NAME, "action").text.startswith("Put the MIP file next to the file"), finding.text
 
     def test_node_tree_is_the_dump(self):
-        """The node tree of a loaded file lists meshtool dump's table and tree."""
-        run = self.page.runs()[0]
-        entry = run.find_element(By.CSS_SELECTOR, '.file[data-path="examples/objects/pit_building.3do"]')
+        """The node tree of a loaded file shows meshtool dump --json's table and tree."""
+        entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/objects/pit_building.3do"]')
         self.page.driver.execute_script("arguments[0].open = true;", entry)
         entry.find_element(By.CLASS_NAME, "show-tree").click()
         view = WebDriverWait(self.page.driver, 60).until(lambda d: entry.find_element(By.CLASS_NAME, "tree-view"))
-        dump = native(self.meshtool, ["dump", "pit_building.3do"], EXAMPLES / "objects").stdout.decode("latin-1")
-        table = dump.split("Tree:\n")[0].split("\n", 1)[1].rstrip("\n")
+        dump = json.loads(native(self.meshtool, ["dump", "--json", "pit_building.3do"], EXAMPLES / "objects").stdout)
+        text = native(self.meshtool, ["dump", "pit_building.3do"], EXAMPLES / "objects").stdout.decode("latin-1")
+        # The table and tree as data tell what the text listing tells.
+        table = text.split("Tree:\n")[0].split("\n", 1)[1].rstrip("\n")
         assert view.find_element(By.TAG_NAME, "pre").get_property("textContent") == table
-        # Open every level (children appear as their parent opens): the
-        # tree's lines, in order, are the dump's.
+        assert [n["line"] for n in dump["nodes"]] == [line.split(": ", 1)[1] for line in table.splitlines()]
         WebDriverWait(self.page.driver, 30).until(lambda d: d.execute_script("""
             const closed = Array.from(arguments[0].querySelectorAll('details')).filter((d) => !d.open);
             closed.forEach((d) => { d.open = true; });
@@ -215,41 +259,104 @@ class Tests:
         lines = self.page.driver.execute_script("""
             return Array.from(arguments[0].querySelectorAll(':scope > details:last-child summary, :scope > details:last-child .leaf'))
                 .slice(1).map((node) => node.textContent);""", view)
-        assert lines == [line.strip() for line in dump.split("Tree:\n")[1].splitlines()], lines
+        assert lines == [line.strip() for line in text.split("Tree:\n")[1].splitlines()], lines
+        assert [e["depth"] for e in dump["tree"]] == [(len(l) - len(l.lstrip()) - 2) // 2 for l in text.split("Tree:\n")[1].splitlines()]
 
     def test_saved_reports_are_meshtool_checks(self):
-        """The saved text and JSON reports of the examples run are meshtool check's, byte for byte."""
-        run = self.page.runs()[-1]
+        """The saved text and JSON reports of the examples are meshtool check's, byte for byte."""
         downloads = self.out / "downloads"
         for button, name, args in (("save-text", "meshprobe-report.txt", ["check", "examples"]),
                                    ("save-json", "meshprobe-report.json", ["check", "--json", "examples"])):
             saved = downloads / name
             saved.unlink(missing_ok=True)
-            run.find_element(By.CLASS_NAME, button).click()
+            self.page.driver.find_element(By.ID, button).click()
             WebDriverWait(self.page.driver, 30).until(lambda d: saved.exists() and saved.stat().st_size > 0)
             time.sleep(0.2)
             assert saved.read_bytes() == native(self.meshtool, args, EXAMPLES.parent).stdout, name
 
-    def test_check_files_equals_meshtool_check_json(self):
-        """checkFiles on the examples is meshtool check --json run in the examples folder."""
-        files = {p.relative_to(EXAMPLES).as_posix(): p.read_bytes() for p in sorted(EXAMPLES.rglob("*")) if p.is_file()}
-        got = self.page.check_files(files)
-        expected = json.loads(native(self.meshtool, ["check", "--json", "."], EXAMPLES).stdout.decode("utf-8"))
-        assert got == expected, "page %s\nnative %s" % (json.dumps(got)[:3000], json.dumps(expected)[:3000])
-
-    def test_dropped_files(self):
-        """Files dropped on the page are checked like chosen ones."""
-        before = len(self.page.runs())
+    def test_drops_add_up(self):
+        """A track, then its shared folder, check as both at once; the same folder again changes nothing; Start over empties the set."""
+        track = EXAMPLES / "track"
+        self.page.clear()
+        first = self.page.call("addFiles", folder_files(track / "millbrook", "millbrook"))
+        alone = self.out / "alone"
+        shutil.rmtree(alone, ignore_errors=True)
+        shutil.copytree(track / "millbrook", alone / "millbrook")
+        alone = self.native_json(["millbrook"], alone)
+        assert first == alone, first
+        both = self.native_json(["millbrook", "shared"], track)
+        assert first["files"] != [f for f in both["files"] if f["path"].startswith("millbrook/")]
+        before = self.page.runs()
         self.page.driver.execute_script("""
             const transfer = new DataTransfer();
-            transfer.items.add(new File([new Uint8Array(arguments[0])], 'flagpole.3do'));
-            transfer.items.add(new File(['not a scene graph'], 'notes.txt'));
+            for (const [path, bytes] of Object.entries(arguments[0]))
+                transfer.items.add(new File([new Uint8Array(bytes)], path.split('/').pop()));
             document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
-            """, list((EXAMPLES / "track/shared/flagpole.3do").read_bytes()))
-        WebDriverWait(self.page.driver, 60).until(lambda d: len(self.page.runs()) > before and self.page.runs()[0].find_elements(By.CLASS_NAME, "summary"))
-        run = self.page.runs()[0]
-        assert "Run %d: 2 files" % (before + 1) in run.text, run.text[:300]
-        assert self.page.entries(run) == {"flagpole.3do": ["findings", "MIP File pole.mip not found.\nMIP File flag.mip not found.\n"]}
+            """, {"flagpole.3do": list((track / "shared/flagpole.3do").read_bytes())})
+        self.page.wait_run(before)
+        second = self.page.call("addFiles", folder_files(track / "shared", "shared"))
+        dropped = self.native_json(["millbrook", "shared", "flagpole.3do"], self.copy_with(track, "flagpole.3do"))
+        assert second == dropped, second
+        # The whole millbrook folder again: the same paths, the same report.
+        assert self.page.call("addFiles", folder_files(track / "millbrook", "millbrook")) == dropped
+        self.page.driver.find_element(By.ID, "start-over").click()
+        assert self.page.entries() == {} and not self.page.report().is_displayed()
+
+    def copy_with(self, track, name):
+        """A copy of the track folder with `name` from shared/ beside its folders."""
+        folder = self.out / "drops"
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(track, folder)
+        shutil.copy(track / "shared" / name, folder / name)
+        return folder
+
+    def many_files(self, count):
+        many = self.out / ("many%d" % count)
+        if not many.exists():
+            many.mkdir()
+            small = (EXAMPLES / "track/shared/flagpole.3do").read_bytes()
+            for i in range(count):
+                (many / ("object%05d.3do" % i)).write_bytes(small)
+        return many
+
+    def test_stop(self):
+        """Stop ends the run at once: checked files keep their results, the rest are not checked, and the next drop checks them."""
+        self.page.clear()
+        many = self.many_files(1000)
+        before = self.page.runs()
+        self.page.driver.find_element(By.ID, "folder-input").send_keys(str(many))
+        WebDriverWait(self.page.driver, 120).until(lambda d: d.execute_script(
+            "return document.querySelectorAll('#files .file.findings').length >= 20;"))
+        self.page.driver.find_element(By.ID, "stop").click()
+        self.page.wait_run(before, 60)
+        states = [s for s, _ in self.page.entries().values()]
+        assert states.count("findings") >= 20 and states.count("not-checked") > 0, (states.count("findings"), states.count("not-checked"))
+        assert set(states) == {"findings", "not-checked"}, set(states)
+        assert "Stopped" in self.page.driver.find_element(By.ID, "progress-label").text
+        summary = self.page.driver.find_element(By.ID, "summary").text
+        assert summary == "Checked %d files: 0 without problems, %d with findings, 0 broken." % (
+            states.count("findings"), states.count("findings")), summary
+        after = self.page.call("addFiles", {"extra/flagpole.3do": (EXAMPLES / "track/shared/flagpole.3do").read_bytes()})
+        assert after["summary"]["files"] == 1001 and after["summary"]["findings"] == 1001, after["summary"]
+        self.page.clear()
+
+    def test_pool_equals_one_worker(self):
+        """The report of a pool of 8 workers is that of one worker, and meshtool check's."""
+        files = folder_files(EXAMPLES)
+        files.update({"many/" + p.name: p.read_bytes() for p in sorted(self.many_files(1000).iterdir())[:200]})
+        reports = []
+        for workers in (1, 8):
+            self.page.driver.execute_script(
+                "Object.defineProperty(navigator, 'hardwareConcurrency', { value: arguments[0], configurable: true });", workers)
+            reports.append(self.page.check_files(files))
+        self.page.driver.execute_script("delete navigator.hardwareConcurrency;")
+        assert reports[0] == reports[1], "one worker and eight differ"
+        folder = self.out / "pool"
+        shutil.rmtree(folder, ignore_errors=True)
+        for path, data in files.items():
+            (folder / path).parent.mkdir(parents=True, exist_ok=True)
+            (folder / path).write_bytes(data)
+        assert reports[0] == self.native_json(["."], folder)
 
     def test_check_files_paths(self):
         """Paths come back as given, whatever their characters; paths that cannot be laid out are refused."""
@@ -274,13 +381,14 @@ class Tests:
         folder.mkdir()
         (folder / "advert.3do").write_bytes((EXAMPLES / "track/millbrook/advert.3do").read_bytes())
         (folder / "cut.3do").write_bytes(source[: len(source) // 2])
-        run = self.page.choose([folder / "advert.3do", folder / "cut.3do"])
+        self.page.clear()
+        self.page.choose([folder / "advert.3do", folder / "cut.3do"])
         for name in ("advert.3do", "cut.3do"):
             where = native(self.meshtool, ["validate", name], folder).stderr.decode("latin-1").strip()
             # "name:OFFSET: in node 1 X > node 3 Y: message"
             _, offset, rest = where.split(":", 2)
             chain = rest.strip().rsplit(": ", 1)[0].removeprefix("in ").replace(" > ", " \u203a ")
-            entry = run.find_element(By.CSS_SELECTOR, '.file[data-path="%s"]' % name)
+            entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="%s"]' % name)
             assert entry.find_element(By.CLASS_NAME, "offset").text.split()[0] == offset, name
             assert entry.find_element(By.CLASS_NAME, "nodes").text == chain, (name, chain)
             marked = WebDriverWait(self.page.driver, 30).until(lambda d: entry.find_elements(By.CSS_SELECTOR, ".hex .field, .hex .end"))
@@ -298,15 +406,16 @@ class Tests:
         folder.mkdir()
         (folder / "deepest.3do").write_bytes(nested_groups(1023))
         (folder / "too_deep.3do").write_bytes(nested_groups(1024))
-        run = self.page.choose([folder / "deepest.3do", folder / "too_deep.3do"])
-        assert self.page.entries(run) == {p.name: self.verdict(p) for p in scene_files(folder)}, self.page.entries(run)
-        entry = run.find_element(By.CSS_SELECTOR, '.file[data-path="deepest.3do"]')
+        self.page.clear()
+        self.page.choose([folder / "deepest.3do", folder / "too_deep.3do"])
+        assert self.page.entries() == {p.name: self.verdict(p) for p in scene_files(folder)}, self.page.entries()
+        entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="deepest.3do"]')
         self.page.driver.execute_script("arguments[0].open = true;", entry)
         entry.find_element(By.CLASS_NAME, "show-tree").click()
         WebDriverWait(self.page.driver, 60).until(lambda d: entry.find_elements(By.CLASS_NAME, "tree-view"))
 
     def test_bad_input(self):
-        """Each bad input gets a verdict or a message, and earlier runs stay on the page."""
+        """Each bad input gets a verdict or a message."""
         folder = self.out / "bad"
         shutil.rmtree(folder, ignore_errors=True)
         (folder / "none").mkdir(parents=True)
@@ -315,33 +424,42 @@ class Tests:
         (folder / "noise.ptf").write_bytes(bytes(range(256)) * 64)
         with open(folder / "huge.3do", "wb") as huge:
             huge.truncate(1 << 30)
-        many = folder / "many"
-        many.mkdir()
-        small = (EXAMPLES / "track/shared/flagpole.3do").read_bytes()
-        for i in range(2000):
-            (many / ("object%04d.3do" % i)).write_bytes(small)
-        before = len(self.page.runs())
         cases = [
             ([folder / "none"], True, "none of these files ends in .3do or .ptf"),
             ([folder / "empty.3do"], False, None),
             ([folder / "noise.ptf"], False, None),
             ([folder / "huge.3do"], False, None),
-            ([many], True, "Checked 2000 files: 0 without problems, 2000 with findings"),
+            ([self.many_files(2000)], True, "Checked 2000 files: 0 without problems, 2000 with findings"),
         ]
         for paths, is_folder, text in cases:
-            run = self.page.choose(paths, folder=is_folder, timeout=600)
+            self.page.clear()
+            report = self.page.choose(paths, folder=is_folder, timeout=900)
             if text:
-                assert text in run.text, (paths, run.text[:300])
+                assert text in report.text, (paths, report.text[:300])
                 continue
-            assert self.page.entries(run) == {paths[0].name: self.verdict(paths[0])}, (paths, self.page.entries(run))
-        assert len(self.page.runs()) == before + len(cases)
+            assert self.page.entries() == {paths[0].name: self.verdict(paths[0])}, (paths, self.page.entries())
+        self.page.clear()
+
+    def test_removed_file(self):
+        """A file removed from disk between choosing and checking is reported, not lost."""
+        folder = self.out / "removed"
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        (folder / "gone.3do").write_bytes((EXAMPLES / "track/shared/flagpole.3do").read_bytes())
+        self.page.clear()
+        before = self.page.runs()
+        self.page.driver.find_element(By.ID, "file-input").send_keys(str(folder / "gone.3do"))
+        (folder / "gone.3do").unlink()
+        self.page.wait_run(before)
+        [(state, _)] = self.page.entries().values()
+        assert state in ("findings", "failed", "format-error"), state
 
     def test_no_request_leaves_the_origin(self):
         """Every request the page made went to the page's own server, for the page's own files."""
         urls = []
         for entry in self.page.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
-            # What the page and its worker asked for (the browser's own new-tab page is not the page's).
+            # What the page and its workers asked for (the browser's own new-tab page is not the page's).
             if message["method"] == "Network.requestWillBeSent" and \
                     message["params"].get("documentURL", "").startswith(self.server.origin + "/"):
                 urls.append(message["params"]["request"]["url"])
@@ -350,86 +468,123 @@ class Tests:
         site = {"/index.html", "/page.js", "/style.css", "/worker.js", "/meshprobe.js", "/meshprobe.wasm"}
         assert set(self.server.requests) <= site, self.server.requests
 
-
-    def test_opened_from_a_file(self):
-        """Opened from disk, where no worker may start, the page says how to serve it (runs last: it leaves the page)."""
-        self.page.driver.get((self.site / "index.html").as_uri())
+    def test_served_page_opened_from_a_file(self):
+        """The served page opened from disk, where its worker may not start, points to the page in one file (runs last: it leaves the page)."""
+        self.page.driver.get((self.server.root / "index.html").as_uri())
         status = WebDriverWait(self.page.driver, 30).until(
             lambda d: "could not start" in d.find_element(By.ID, "status").text and d.find_element(By.ID, "status").text)
-        assert "python3 -m http.server" in status, status
+        assert "meshprobe.html" in status, status
 
 
-def run_tests(site, build, out):
+class SingleFileTests:
+    """The page in one file, opened from a file: address."""
+
+    def __init__(self, driver, page_file, build):
+        self.driver = driver
+        self.page_file = page_file
+        self.meshtool = build / "meshtool"
+        driver.get_log("performance")
+        self.page = Page(driver, page_file.as_uri())
+
+    def test_check_files_equals_meshtool_check_json(self):
+        """checkFiles on the examples is meshtool check --json run in the examples folder."""
+        got = self.page.check_files(folder_files(EXAMPLES))
+        expected = json.loads(native(self.meshtool, ["check", "--json", "."], EXAMPLES).stdout.decode("utf-8"))
+        assert got == expected, "page %s\nnative %s" % (json.dumps(got)[:3000], json.dumps(expected)[:3000])
+
+    def test_requests_nothing_but_itself(self):
+        """The page, its workers and their module asked for the page's own file alone."""
+        urls = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] in ("Network.requestWillBeSent", "Network.webSocketCreated"):
+                urls.append(message["params"].get("request", {}).get("url") or message["params"].get("url"))
+        page = self.page_file.as_uri()
+        assert page in urls, urls
+        assert all(u == page or u.startswith("blob:") for u in urls), [u[:100] for u in urls]
+        errors = [e["message"][:200] for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        assert not errors, errors
+
+    def test_without_webassembly(self):
+        """A browser without WebAssembly gets a clear message."""
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})
+        self.driver.get(self.page_file.as_uri())
+        status = WebDriverWait(self.driver, 30).until(
+            lambda d: "could not start" in d.find_element(By.ID, "status").text and d.find_element(By.ID, "status").text)
+        assert "does not run WebAssembly" in status, status
+
+
+def run_suite(suite, passed_failed):
+    for name in [n for n in vars(type(suite)) if n.startswith("test_")]:
+        start = time.monotonic()
+        try:
+            note = getattr(suite, name)()
+            passed_failed[0] += 1
+            print("PASS %s (%.1f s)%s" % (name, time.monotonic() - start, ": " + note if note else ""), flush=True)
+        except Exception:
+            passed_failed[1] += 1
+            print("FAIL %s" % name, flush=True)
+            traceback.print_exc(limit=3)
+
+
+def run_tests(web, build, out):
     out.mkdir(parents=True, exist_ok=True)
-    server = Server(site)
+    server = Server(web / "site")
     profile = Path(tempfile.mkdtemp(prefix="profile.", dir=out))
     downloads = out / "downloads"
     downloads.mkdir(exist_ok=True)
+    counts = [0, 0]
     driver = start_browser(profile, downloads)
-    passed = failed = 0
     try:
-        tests = Tests(Page(driver, server.origin), server, build, out)
-        for name in [n for n in vars(Tests) if n.startswith("test_")]:
-            start = time.monotonic()
-            try:
-                note = getattr(tests, name)()
-                passed += 1
-                print("PASS %s (%.1f s)%s" % (name, time.monotonic() - start, ": " + note if note else ""), flush=True)
-            except Exception:
-                failed += 1
-                print("FAIL %s" % name, flush=True)
-                traceback.print_exc(limit=3)
+        run_suite(SingleFileTests(driver, web / "meshprobe.html", build), counts)
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
+    driver = start_browser(profile, downloads)
+    try:
+        run_suite(Tests(Page(driver, server.origin + "/index.html"), server, build, out), counts)
     finally:
         driver.quit()
         server.close()
         shutil.rmtree(profile, ignore_errors=True)
     print("screenshot: %s" % (out / "screenshot.png"))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    print("%d passed, %d failed" % tuple(counts))
+    return 1 if counts[1] else 0
 
 
-def bench(site, build, out, folder, target, runs=5):
-    """The page's time on a folder chosen through its input, against meshtool
-    check over the same folder on one thread, and the time of the one file
-    `target` in the page's worker against meshprobe on it (medians)."""
-    server = Server(site)
+def bench(web, build, out, folder, runs=3):
+    """The page in one file, from choosing `folder` to its summary, against
+    meshtool check --jobs N over the same folder, N the page's pool size
+    (medians of alternating runs)."""
     profile = Path(tempfile.mkdtemp(prefix="profile.", dir=out))
     driver = start_browser(profile, out)
-    path = folder / target
     try:
-        page = Page(driver, server.origin)
-        times = {"page": [], "worker": [], "check": [], "meshprobe": []}
+        page = Page(driver, (web / "meshprobe.html").as_uri())
+        jobs = driver.execute_script("return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));")
+        times = {"page": [], "check": []}
         for _ in range(runs):
+            page.clear()
             start = time.monotonic()
-            run = page.choose([folder], folder=True, timeout=1200)
+            page.choose([folder], folder=True, timeout=1200)
             times["page"].append(time.monotonic() - start)
-            entry = run.find_element(By.CSS_SELECTOR, '.file[data-path="%s/%s"]' % (folder.name, target))
-            times["worker"].append(float(entry.get_attribute("data-ms")) / 1000)
-            verdict = entry.find_element(By.CLASS_NAME, "verdict").text
-            driver.execute_script("document.getElementById('runs').replaceChildren();")
             start = time.monotonic()
-            native(build / "meshtool", ["check", "--jobs", "1", folder.name], folder.parent)
+            native(build / "meshtool", ["check", "--jobs", str(jobs), folder.name], folder.parent)
             times["check"].append(time.monotonic() - start)
-            start = time.monotonic()
-            native(build / "meshprobe", [path.name], path.parent)
-            times["meshprobe"].append(time.monotonic() - start)
         median = {name: sorted(values)[len(values) // 2] for name, values in times.items()}
-        print("folder %s (%d scene-graph files): page %.3f s, meshtool check --jobs 1 %.3f s" % (
-            folder.name, len(scene_files(folder)), median["page"], median["check"]))
-        print("%s (%d bytes, page verdict: %s): in the worker %.3f s, meshprobe %.3f s" % (
-            target, path.stat().st_size, verdict, median["worker"], median["meshprobe"]))
+        print("folder %s (%d scene-graph files), %d workers: page %.3f s, meshtool check --jobs %d %.3f s, ratio %.2f" % (
+            folder.name, len(scene_files(folder)), jobs, median["page"], jobs, median["check"],
+            median["page"] / median["check"]))
         print("medians of %d alternating runs" % runs)
     finally:
         driver.quit()
-        server.close()
         shutil.rmtree(profile, ignore_errors=True)
 
 
 if __name__ == "__main__":
     if len(sys.argv) == 4:
         sys.exit(run_tests(Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve()))
-    if len(sys.argv) == 7 and sys.argv[4] == "--bench":
-        bench(Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve(), Path(sys.argv[5]).resolve(), sys.argv[6])
+    if len(sys.argv) == 6 and sys.argv[4] == "--bench":
+        bench(Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve(), Path(sys.argv[3]).resolve(), Path(sys.argv[5]).resolve())
         sys.exit(0)
     print(__doc__, file=sys.stderr)
     sys.exit(2)
