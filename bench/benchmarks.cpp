@@ -1,6 +1,7 @@
 // In-process benchmarks of the model on the synthetic files: the load (with
 // the release of the graph), the load from memory, the save, the isValid walk
-// over the node table and the report.
+// over the node table, the report, and the whole inspection as meshprobe
+// runs it.
 //
 //   meshprobe_bench [--scale=S] [Google Benchmark flags]
 //
@@ -69,10 +70,12 @@ private:
     std::array<std::optional<bench::WrittenFile>, std::size(bench::allShapes)> written_;
 };
 
-void registerShape(Files& files, bench::Shape shape)
+// `folder` is the one the files are written to, and the base folder of the
+// reports, as meshprobe's is the folder it runs in.
+void registerShape(Files& files, bench::Shape shape, const std::filesystem::path& folder)
 {
     const std::string name(bench::shapeName(shape));
-    const std::string path = bench::fileName(shape);
+    const std::string path = (folder / bench::fileName(shape)).string();
 
     benchmark::RegisterBenchmark(("load/" + name).c_str(), [&files, shape, path](benchmark::State& state) {
         const bench::WrittenFile& file = files.get(shape);
@@ -117,15 +120,22 @@ void registerShape(Files& files, bench::Shape shape)
         setRates(state, file);
     });
 
-    benchmark::RegisterBenchmark(("report/" + name).c_str(), [&files, shape, path](benchmark::State& state) {
+    benchmark::RegisterBenchmark(("report/" + name).c_str(), [&files, shape, path, folder](benchmark::State& state) {
         const bench::WrittenFile& file = files.get(shape);
         SceneGraph graph(path);
         for (auto _ : state) {
-            bool problemFound = false;
-            std::string text = graph.root->typeCode() == NR2003::Code::Track
-                ? meshprobe::reportTrackFile(graph)
-                : meshprobe::reportObjectFile(graph, false, false, problemFound);
+            std::string text = meshprobe::findingsText(meshprobe::findInFile(graph, folder), false);
             benchmark::DoNotOptimize(text.data());
+        }
+        setRates(state, file);
+    });
+
+    // The whole of meshprobe's work on a file: load, report, release.
+    benchmark::RegisterBenchmark(("inspect/" + name).c_str(), [&files, shape, path, folder](benchmark::State& state) {
+        const bench::WrittenFile& file = files.get(shape);
+        for (auto _ : state) {
+            meshprobe::FileReport report = meshprobe::inspectFile(path, folder);
+            benchmark::DoNotOptimize(report.text.data());
         }
         setRates(state, file);
     });
@@ -171,13 +181,11 @@ int main(int argc, char** argv)
         / ("bench-files." + std::to_string(::getpid())) };
     const std::filesystem::path scene = folder.root / "scene";
     std::filesystem::create_directories(scene);
-    // Referenced files are looked for from the folder of the file, as meshprobe is run.
-    std::filesystem::current_path(scene);
     Files files(scene, scale);
     // The reuse shape is a whole-process case of the track report: bench/run times it.
     for (bench::Shape shape : bench::allShapes) {
         if (shape != bench::Shape::Reuse)
-            registerShape(files, shape);
+            registerShape(files, shape, scene);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

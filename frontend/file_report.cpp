@@ -35,6 +35,11 @@ FileReport failed(FileReport::Status status, LoadError error)
 
 } // namespace
 
+std::vector<Finding> findInFile(const SceneGraph& graph, const std::filesystem::path& base)
+{
+    return graph.root->typeCode() == Code::Track ? findInTrackFile(graph, base) : findInObjectFile(graph, false, base);
+}
+
 FileReport inspectFile(const std::string& path, const std::filesystem::path& base)
 {
     LoadFailure failure;
@@ -42,9 +47,7 @@ FileReport inspectFile(const std::string& path, const std::filesystem::path& bas
         FileReport report;
         {
             const SceneGraph graph = loadGraph(path, &failure);
-            // Only the root's type decides which report runs, never the file's name.
-            report.findings = graph.root->typeCode() == Code::Track ? findInTrackFile(graph, base)
-                                                                     : findInObjectFile(graph, false, base);
+            report.findings = findInFile(graph, base);
             report.root = rootName(graph);
         }
         if (report.findings.empty()) {

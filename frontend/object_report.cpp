@@ -65,13 +65,4 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
     return findings;
 }
 
-std::string reportObjectFile(const SceneGraph& graph, bool indent, bool inSharedFolder, bool& problemFound,
-    const std::filesystem::path& base)
-{
-    const std::vector<Finding> findings = findInObjectFile(graph, inSharedFolder, base);
-    if (!findings.empty())
-        problemFound = true;
-    return findingsText(findings, indent);
-}
-
 } // namespace meshprobe

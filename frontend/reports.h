@@ -28,14 +28,9 @@ std::vector<Finding> findInTrackFile(const NR2003::SceneGraph& graph, const std:
 // (relative to `base`), and reports on it; a format error becomes its error.
 TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolder, const std::filesystem::path& base);
 
-// The same as text. The object report sets `problemFound` with every line it
-// adds; `indent` puts a tab before its root-type lines.
-std::string reportObjectFile(const NR2003::SceneGraph& graph, bool indent, bool inSharedFolder, bool& problemFound,
-    const std::filesystem::path& base = {});
-// "No problems found.\n" included when nothing was found.
-std::string reportTrackFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base = {});
-std::string reportTsoObjectFile(const std::string& path, bool inSharedFolder, bool& problemFound,
-    const std::filesystem::path& base = {});
+// The findings on a loaded file, by its root alone: the track report for a
+// track, the object report for anything else (never by the file's name).
+std::vector<Finding> findInFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base);
 
 // A whole file, inspected as meshprobe inspects it.
 struct FileReport {

@@ -124,19 +124,4 @@ TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolde
     return result;
 }
 
-std::string reportTrackFile(const SceneGraph& graph, const std::filesystem::path& base)
-{
-    const std::vector<Finding> findings = findInTrackFile(graph, base);
-    return findings.empty() ? "No problems found.\n" : findingsText(findings, false);
-}
-
-std::string reportTsoObjectFile(const std::string& path, bool inSharedFolder, bool& problemFound,
-    const std::filesystem::path& base)
-{
-    const TrackObjectResult result = inspectTrackObject(path, inSharedFolder, base);
-    if (result.problemFound())
-        problemFound = true;
-    return trackObjectText(result);
-}
-
 } // namespace meshprobe

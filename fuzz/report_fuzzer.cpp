@@ -1,5 +1,6 @@
 // The reports on any graph that loads, with every probe and every loaded
-// track object confined to a scratch folder that this target sets up.
+// track object confined to a scratch folder that this target sets up and
+// passes as the base folder.
 #include <unistd.h>
 
 #include <cstddef>
@@ -8,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "frontend/reports.h"
 #include "model/surfaces.h"
@@ -61,41 +60,13 @@ bool namesStayInside(const SceneGraph& graph)
     return true;
 }
 
-// libFuzzer reads its arguments after this target has moved into its scratch
-// folder: inputs, corpus folders and the paths of flags are made absolute
-// first, so that they still name what the caller meant.
-void absolutePaths(int* argc, char*** argv)
-{
-    static std::vector<std::string> texts;
-    static std::vector<char*> pointers;
-    const std::string_view pathFlags[] = { "-artifact_prefix=", "-exact_artifact_path=", "-dict=",
-        "-merge_control_file=", "-features_dir=", "-data_flow_trace=", "-mutation_graph_file=" };
-    for (int i = 0; i < *argc; ++i) {
-        std::string arg = (*argv)[i];
-        if (i > 0 && !arg.empty() && arg.front() != '-') {
-            arg = std::filesystem::absolute(arg).string();
-        } else {
-            for (const std::string_view flag : pathFlags) {
-                if (arg.starts_with(flag) && arg.size() > flag.size()) {
-                    // A prefix keeps its trailing separator.
-                    const std::string path = arg.substr(flag.size());
-                    arg = std::string(flag) + std::filesystem::absolute(path).string();
-                }
-            }
-        }
-        texts.push_back(std::move(arg));
-    }
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    *argv = pointers.data();
-}
+// The folder every name resolves against, as meshprobe's base folder.
+std::filesystem::path work;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    absolutePaths(argc, argv);
     static std::string root = (std::filesystem::temp_directory_path() / "meshprobe-fuzz-XXXXXX").string();
     if (::mkdtemp(root.data()) == nullptr)
         std::abort();
@@ -103,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     });
-    const std::filesystem::path work = std::filesystem::path(root) / "work";
+    work = std::filesystem::path(root) / "work";
     const std::filesystem::path shared = std::filesystem::path(root) / "shared";
     std::filesystem::create_directories(work);
     std::filesystem::create_directories(shared);
@@ -119,8 +90,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     writeFile(work / "object.3do", emptyObject.str());
     writeFile(shared / "object.3do", groupOfAppNode.str());
     writeFile(work / "broken.3do", emptyObject.str().substr(0, 20));
-    if (::chdir(work.c_str()) != 0)
-        std::abort();
     return 0;
 }
 
@@ -130,13 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const SceneGraph graph = SceneGraph::fromMemory({ data, size });
         if (!namesStayInside(graph))
             return 0;
-        if (graph.root->typeCode() == Code::Track) {
-            static_cast<void>(meshprobe::reportTrackFile(graph));
-        } else {
-            bool problemFound = false;
-            static_cast<void>(meshprobe::reportObjectFile(graph, false, false, problemFound));
-            static_cast<void>(meshprobe::reportObjectFile(graph, true, true, problemFound));
-        }
+        static_cast<void>(meshprobe::findingsText(meshprobe::findInFile(graph, work), false));
+        // The same file as a shared track object's: textures looked for in the
+        // shared folder, root lines indented.
+        if (graph.root->typeCode() != Code::Track)
+            static_cast<void>(meshprobe::findingsText(meshprobe::findInObjectFile(graph, true, work), true));
     } catch (const FormatError&) {
     }
     return 0;

@@ -157,24 +157,22 @@ TEST(ObjectReport, SharedFolderOverrideAndIndent)
         const NR2003::SceneGraph& graph;
         bool indent;
         bool inSharedFolder;
-        bool foundBefore;
         std::string text;
-        bool foundAfter;
     };
     const Case cases[] {
-        { "as stored", graph, false, false, false, "MIP File there.mip not found.\nShared MIP File gone.mip not found.\n", true },
-        { "all in the shared folder, indented", graph, true, true, false, "MIP File here.mip not found.\nShared MIP File gone.mip not found.\n", true },
-        { "root line indented", appearance, true, false, false, "\tAppearanceDescriptor is not a valid 3DO root node.\n", true },
-        { "root line", appearance, false, true, false, "AppearanceDescriptor is not a valid 3DO root node.\n", true },
-        { "no geometry, indented", empty, true, false, false, "\tRoot node:  EmptyDescriptor does not have any visual geometry.\n", true },
-        { "nothing found", clean, true, true, false, "", false },
-        { "nothing found keeps the flag", clean, false, false, true, "", true },
+        { "as stored", graph, false, false, "MIP File there.mip not found.\nShared MIP File gone.mip not found.\n" },
+        { "all in the shared folder, indented", graph, true, true, "MIP File here.mip not found.\nShared MIP File gone.mip not found.\n" },
+        { "root line indented", appearance, true, false, "\tAppearanceDescriptor is not a valid 3DO root node.\n" },
+        { "root line", appearance, false, true, "AppearanceDescriptor is not a valid 3DO root node.\n" },
+        { "no geometry, indented", empty, true, false, "\tRoot node:  EmptyDescriptor does not have any visual geometry.\n" },
+        { "nothing found", clean, true, true, "" },
+        { "nothing found, as stored", clean, false, false, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        bool found = c.foundBefore;
-        EXPECT_EQ(meshprobe::reportObjectFile(c.graph, c.indent, c.inSharedFolder, found, folders.work), c.text);
-        EXPECT_EQ(found, c.foundAfter);
+        const std::vector<meshprobe::Finding> findings = meshprobe::findInObjectFile(c.graph, c.inSharedFolder, folders.work);
+        EXPECT_EQ(meshprobe::findingsText(findings, c.indent), c.text);
+        EXPECT_EQ(findings.empty(), c.text.empty());
     }
 }
 

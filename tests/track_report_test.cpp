@@ -78,6 +78,12 @@ Joined joined(const std::vector<Bytes>& files)
     return all;
 }
 
+// The track report's lines; empty when nothing was found.
+std::string trackText(const SceneGraph& graph, const fs::path& base)
+{
+    return meshprobe::findingsText(meshprobe::findInTrackFile(graph, base), false);
+}
+
 Bytes texture(std::string_view name, std::uint8_t shared = 0)
 {
     Bytes file;
@@ -110,7 +116,7 @@ TEST(TrackReport, Lines)
         { "every file present, a FIFO as path and audio file",
             { texture("here.mip"), texture("shared.mip", 1), tso("clean.3do"), tso("clean.3do", 1),
                 use("path.pth", "audio.wav"), use({}, {}), use(fifo, fifo) },
-            "No problems found.\n" },
+            "" },
         { "textures: own name, shared folder, a folder, shared byte 2",
             { texture("gone.mip"), texture("here.mip", 1), texture("shared.mip"), texture("folder"),
                 texture("shared.mip", 2) },
@@ -154,7 +160,7 @@ TEST(TrackReport, Lines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(meshprobe::reportTrackFile(joined(c.table).graph, folder.track()), c.report);
+        EXPECT_EQ(trackText(joined(c.table).graph, folder.track()), c.report);
     }
 }
 
@@ -176,9 +182,9 @@ TEST(TrackReport, SubReportOnItsOwn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        bool problemFound = false;
-        EXPECT_EQ(meshprobe::reportTsoObjectFile(c.path, c.inSharedFolder, problemFound, folder.track()), c.report);
-        EXPECT_EQ(problemFound, c.problemFound);
+        const meshprobe::TrackObjectResult result = meshprobe::inspectTrackObject(c.path, c.inSharedFolder, folder.track());
+        EXPECT_EQ(meshprobe::trackObjectText(result), c.report);
+        EXPECT_EQ(result.problemFound(), c.problemFound);
     }
 }
 
@@ -197,7 +203,7 @@ TEST(TrackReport, OneLoadForManyTrackObjectsOfOneFile)
     for (int i = 0; i < 50; ++i)
         expected += "TSO (appearance.3do) Report:\n\tAppearanceDescriptor is not a valid 3DO root node.\n"
                     "MIP File gone.mip not found.\n";
-    EXPECT_EQ(meshprobe::reportTrackFile(graph, folder.track()), expected);
+    EXPECT_EQ(trackText(graph, folder.track()), expected);
     // Every track object's finding holds the result of the one load.
     const std::vector<meshprobe::Finding> findings = meshprobe::findInTrackFile(graph, folder.track());
     ASSERT_EQ(findings.size(), 100u);
@@ -219,7 +225,7 @@ TEST(TrackReport, TrackObjectsOfOneFileThatDifferAreLoadedAgain)
     }());
     const Joined all = joined({ tso("../shared/post.3do"), tso("post.3do", 1), tso("../shared/post.3do"),
         tso("dual.3do"), tso("dual.3do", 1) });
-    EXPECT_EQ(meshprobe::reportTrackFile(all.graph, folder.track()),
+    EXPECT_EQ(trackText(all.graph, folder.track()),
         "Shared TSO (post.3do) Report:\n"
         "MIP File here.mip not found.\n"
         "Shared TSO (dual.3do) Report:\n"
