@@ -88,7 +88,26 @@ Spares& spares()
     return *instance;
 }
 
+class HeapMemory final : public MemoryResource {
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        return ::operator new(bytes, std::align_val_t { alignment });
+    }
+    void do_deallocate(void* p, std::size_t, std::size_t alignment) override
+    {
+        ::operator delete(p, std::align_val_t { alignment });
+    }
+};
+
 } // namespace
+
+MemoryResource* heapMemory() noexcept
+{
+    // Never destroyed, so that a list released during the program's exit
+    // still finds it.
+    static HeapMemory* const heap = new HeapMemory;
+    return heap;
+}
 
 Arena::~Arena()
 {

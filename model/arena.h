@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -14,12 +13,28 @@
 
 namespace NR2003 {
 
+// Where a graph's lists and names get their memory. The shape of
+// MemoryResource, which the browser build's libc++ lacks.
+class MemoryResource {
+public:
+    virtual ~MemoryResource() = default;
+    void* allocate(std::size_t bytes, std::size_t alignment) { return do_allocate(bytes, alignment); }
+    void deallocate(void* p, std::size_t bytes, std::size_t alignment) { do_deallocate(p, bytes, alignment); }
+
+private:
+    virtual void* do_allocate(std::size_t bytes, std::size_t alignment) = 0;
+    virtual void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) = 0;
+};
+
+// The heap, for lists and names made outside any graph.
+MemoryResource* heapMemory() noexcept;
+
 // A load creates millions of small records: nodes, objects, bodies, names and
 // short lists. They are carved one after another from large chunks of pages,
 // never released one by one; the whole arena is released, or rewound for the
 // next file, in one step. Nothing carved from it may own anything outside
 // it, as no destructor runs. One thread carves at a time.
-class Arena final : public std::pmr::memory_resource {
+class Arena final : public MemoryResource {
 public:
     Arena() = default;
     Arena(const Arena&) = delete;
@@ -60,7 +75,6 @@ public:
 private:
     void* do_allocate(std::size_t bytes, std::size_t alignment) override { return take(bytes, alignment); }
     void do_deallocate(void*, std::size_t, std::size_t) override {}
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
     void* grow(std::size_t bytes, std::size_t alignment);
     void releaseLarge() noexcept;
@@ -83,7 +97,7 @@ private:
 // Makes a T in `memory`, for good: what a graph's memory holds is never
 // destroyed one by one.
 template <class T, class... Args>
-T* makeIn(std::pmr::memory_resource* memory, Args&&... args)
+T* makeIn(MemoryResource* memory, Args&&... args)
 {
     return new (memory->allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
 }
@@ -101,7 +115,7 @@ public:
     using is_always_equal = std::false_type;
 
     ArenaAllocator() noexcept = default;
-    ArenaAllocator(std::pmr::memory_resource* memory) noexcept
+    ArenaAllocator(MemoryResource* memory) noexcept
         : memory_(memory)
     {
     }
@@ -120,7 +134,7 @@ public:
     void deallocate(T* p, std::size_t n) noexcept { memory_->deallocate(p, n * sizeof(T), alignof(T)); }
 
     ArenaAllocator select_on_container_copy_construction() const noexcept { return {}; }
-    std::pmr::memory_resource* memory() const noexcept { return memory_; }
+    MemoryResource* memory() const noexcept { return memory_; }
 
     template <class U>
     bool operator==(const ArenaAllocator<U>& other) const noexcept
@@ -129,7 +143,7 @@ public:
     }
 
 private:
-    std::pmr::memory_resource* memory_ = std::pmr::new_delete_resource();
+    MemoryResource* memory_ = heapMemory();
 };
 
 // A list held by a graph.
@@ -148,7 +162,7 @@ class Text {
 public:
     Text() = default;
     // A copy of `text` in `memory`.
-    Text(std::string_view text, std::pmr::memory_resource* memory)
+    Text(std::string_view text, MemoryResource* memory)
     {
         char* into = static_cast<char*>(memory->allocate(text.size() + 1, 1));
         std::char_traits<char>::copy(into, text.data(), text.size());
@@ -182,7 +196,7 @@ public:
     friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }
     friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == b; }
-    friend auto operator<=>(const Text& a, const Text& b) noexcept { return a.view() <=> b.view(); }
+    friend bool operator<(const Text& a, const Text& b) noexcept { return a.view() < b.view(); }
 
     friend std::string operator+(const std::string& a, const Text& b) { return std::string(a).append(b.view()); }
     friend std::string operator+(std::string&& a, const Text& b) { return std::move(a.append(b.view())); }

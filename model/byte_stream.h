@@ -162,7 +162,7 @@ public:
 
     // Where what is read is kept: the memory of the graph being loaded.
     // A reader used outside a load keeps what it reads itself.
-    std::pmr::memory_resource* memory()
+    MemoryResource* memory()
     {
         if (!memory_) {
             own_ = std::make_unique<Arena>();
@@ -170,7 +170,7 @@ public:
         }
         return memory_;
     }
-    void keepIn(std::pmr::memory_resource* memory) { memory_ = memory; }
+    void keepIn(MemoryResource* memory) { memory_ = memory; }
 
     void skip(std::uint64_t length);
 
@@ -285,7 +285,7 @@ private:
     ByteSource* source_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::shared_ptr<platform::InputFile> file_;
-    std::pmr::memory_resource* memory_ = nullptr;
+    MemoryResource* memory_ = nullptr;
     std::unique_ptr<Arena> own_;
 };
 
