@@ -498,13 +498,13 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
     // Every --output file opens before anything is checked, so that a wrong
     // name costs nothing; one that fails later is named at the end.
     std::vector<std::unique_ptr<Output>> outputs;
-    for (const std::string& spec : options.outputs) {
+    for (const std::string& given : options.outputs) {
         auto output = std::make_unique<Output>();
-        const std::size_t colon = spec.find(':');
-        const std::optional<ReportFormat> format = parseReportFormat(std::string_view(spec).substr(0, colon));
-        output->name = colon == std::string::npos ? std::string() : spec.substr(colon + 1);
+        const std::size_t colon = given.find(':');
+        const std::optional<ReportFormat> format = parseReportFormat(std::string_view(given).substr(0, colon));
+        output->name = colon == std::string::npos ? std::string() : given.substr(colon + 1);
         if (!format || output->name.empty()) {
-            err << "meshtool check: --output " << spec << ": expected FORMAT:FILE, FORMAT one of text, json, sarif, junit, github\n";
+            err << "meshtool check: --output " << given << ": expected FORMAT:FILE, FORMAT one of text, json, sarif, junit, github\n";
             return 2;
         }
         std::error_code error;
