@@ -189,6 +189,6 @@ if(BUILD_TESTING AND NOT CMAKE_CROSSCOMPILING)
   if(MESHPROBE_BASH)
     add_test(NAME Completion.CompletesMeshtoolCommandLines
       COMMAND ${MESHPROBE_BASH} ${PROJECT_SOURCE_DIR}/tests/completion_test.sh
-        ${CMAKE_CURRENT_LIST_DIR}/meshtool.bash-completion)
+        ${CMAKE_CURRENT_LIST_DIR}/meshtool.bash-completion $<TARGET_FILE:meshtool>)
   endif()
 endif()

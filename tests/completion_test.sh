@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Sources meshtool's bash completion and completes command lines as bash
 # would: each case is the words so far (the last one being completed) and the
-# candidates bash must offer, sorted. Usage: completion_test.sh COMPLETION
+# candidates bash must offer, sorted. Then, for each command that
+# `meshtool --help` lists, the options that completion offers must be those
+# of `meshtool COMMAND --help`. Usage: completion_test.sh COMPLETION MESHTOOL
 set -uo pipefail
 source "$1"
+meshtool=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 [ "$(complete -p meshtool)" = "complete -F _meshtool meshtool" ] || { echo "meshtool has no completion"; exit 1; }
 
 work=$(mktemp -d)
@@ -29,6 +32,7 @@ meshtool --v|--version
 meshtool ch|check
 meshtool check --|--baseline --format --help --jobs --json --output
 meshtool dump --|--help --json
+meshtool explain --|--help --json
 meshtool check --format |github json junit sarif text
 meshtool check --format j|json junit
 meshtool check --format = s|sarif
@@ -40,4 +44,28 @@ meshtool check --json tra|track.ptf
 meshtool validate t|track.ptf tree.3do
 meshtool help r|resave
 CASES
+
+# The options a command's help names: its Options lines and its usage line.
+help_options() {
+    local help
+    help=$("$meshtool" "$@" --help) || return 1
+    grep -oE '^  --[a-z]+|^Usage:.*' <<<"$help" | grep -oE -- '--[a-z]+' | sort -u | tr '\n' ' ' | sed 's/ $//'
+}
+completed() {
+    COMP_WORDS=("$@")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _meshtool
+    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+listing=$("$meshtool" --help)
+commands=$(sed -n '/^Commands:/,/^$/p' <<<"$listing" | grep -oE '^  [a-z]+' | sort | tr -d ' ' | tr '\n' ' ' | sed 's/ $//')
+[ -n "$commands" ] || { echo "meshtool --help lists no commands"; failed=1; }
+got=$(completed meshtool "" | tr ' ' '\n' | grep -v -- '^--' | tr '\n' ' ' | sed 's/ $//')
+[ "$got" = "$commands" ] || { echo "commands: --help lists '$commands', completion offers '$got'"; failed=1; }
+for command in $commands; do
+    [ "$command" = help ] && continue
+    expected=$(help_options "$command")
+    got=$(completed meshtool "$command" --)
+    [ "$got" = "$expected" ] || { echo "$command: --help names '$expected', completion offers '$got'"; failed=1; }
+done
 exit $failed
