@@ -181,7 +181,11 @@ async function ordered(paths) {
 // comes. Ends early when `stop` is called; the paths not reached stay
 // without a part.
 async function checkOnPool(set, paths, onPart, onStart = () => {}) {
-    const queue = paths.slice();
+    // The largest files first (a stable sort: the rest in the order given), so
+    // that a big track does not start last while the other workers stand
+    // idle. Each entry still shows in its place in path order.
+    const bytes = (path) => (set.files.has(path) ? set.files.get(path).blob.size : 0);
+    const queue = paths.slice().sort((a, b) => bytes(b) - bytes(a));
     const files = Array.from(set.files.values());
     const size = Math.min(poolSize(), Math.max(1, queue.length));
     while (pool.length < size)

@@ -145,19 +145,22 @@ async function holdInMemory(file) {
 }
 
 // Before a track: the scene-graph files it may name, in memory for the rest
-// of the set's time in this worker.
-async function holdTrackObjects() {
+// of the set's time in this worker, read all at once. The track being
+// checked, `track`, is read by its own check.
+async function holdTrackObjects(track) {
     if (root.tracksReady)
         return;
     root.tracksReady = true;
     let budget = inMemoryLimit;
-    const scene = files.filter((file) => isSceneGraphFile(file.path)).sort((a, b) => a.blob.size - b.blob.size);
+    const held = [];
+    const scene = files.filter((file) => file !== track && isSceneGraphFile(file.path)).sort((a, b) => a.blob.size - b.blob.size);
     for (const file of scene) {
         budget -= file.blob.size;
         if (budget < 0)
             break;
-        await holdInMemory(file);
+        held.push(file);
     }
+    await Promise.all(held.map(holdInMemory));
 }
 
 function part(status) {
@@ -166,9 +169,11 @@ function part(status) {
 
 async function checkOne(path) {
     const file = byPath.get(path);
-    if (/\.ptf$/i.test(path))
-        await holdTrackObjects();
-    const release = file ? await holdInMemory(file) : () => {};
+    // A track's objects are read while the track itself is.
+    const [release] = await Promise.all([
+        file ? holdInMemory(file) : () => {},
+        /\.ptf$/i.test(path) ? holdTrackObjects(file) : null,
+    ]);
     try {
         return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size)));
     } finally {
