@@ -41,6 +41,30 @@ private:
     std::uint64_t offset_ = 0;
 };
 
+// Each table entry but the null node's stands for at least 10 bytes of the
+// file: a new object's reference, descriptor index, header word and name
+// length take 16, and the descriptor it may bring along adds one more entry
+// for at least 4 more.
+constexpr std::uint64_t kLeastBytesPerEntry = 10;
+// The table is reserved for the most entries the file can hold, up to this
+// many (8 MiB of table); a larger file's table grows from there.
+constexpr std::uint64_t kMostReserved = std::uint64_t { 1 } << 20;
+
+// The table of a load of `fileSize` bytes, reserved in one step so that it
+// neither moves nor touches new pages as it fills: only the entries written
+// take memory.
+void reserveTable(std::vector<NodeRef>& table, std::uint64_t fileSize)
+{
+    const std::uint64_t most = std::min(fileSize / kLeastBytesPerEntry + 1, kMostReserved);
+    if (most <= table.capacity())
+        return;
+    std::vector<NodeRef> reserved;
+    reserved.reserve(static_cast<std::size_t>(most));
+    platform::adviseHugePages(reserved.data(), reserved.capacity() * sizeof(NodeRef));
+    reserved.assign(table.begin(), table.end());
+    table.swap(reserved);
+}
+
 // Makes room for one more entry. The table grows as a vector does, but a
 // large one is asked to sit on huge pages.
 void makeRoom(std::vector<NodeRef>& table)
@@ -115,6 +139,7 @@ SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes, LoadFailu
 void SceneGraph::load(ByteReader& in, LoadFailure* failure)
 {
     nodes.assign({ nullNode() });
+    reserveTable(nodes, in.size());
     reading_.clear();
     memory_ = Arena::acquire();
     in.keepIn(memory_.get());
