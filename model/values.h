@@ -28,7 +28,9 @@ void readUnchanged(platform::InputFile& file, std::uint64_t offset, std::uint8_t
 // stays open while the graph lives.
 //
 // One pointer into the graph's arena, shared by copies, which the arena
-// releases with everything else.
+// releases with everything else. Before values held in memory sits their
+// count (and for whole numbers their largest): 8 or 16 bytes, as vertex lists
+// hold many short arrays; an array left in the file also notes where it is.
 template <class T>
 class Values {
     static_assert(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8));
@@ -44,11 +46,13 @@ public:
         Values values;
         if (count == 0)
             return values;
-        values.header_ = make(in, count, count);
+        void* at = in.memory()->allocate(sizeof(Header) + count * sizeof(T), alignof(Header));
+        values.header_ = new (at) Header { count, {} };
         T* into = values.header_->inlineValues();
         platform::prepareLargeBlock(into, count * sizeof(T));
         in.readArray(std::span<T>(into, count));
-        values.header_->largest = largestOf(std::span<const T>(into, count));
+        if constexpr (std::is_integral_v<T>)
+            values.header_->largest.value = largestOf(std::span<const T>(into, count));
         return values;
     }
 
@@ -60,44 +64,44 @@ public:
         Values values;
         if (count == 0)
             return values;
-        values.header_ = make(in, count, 0);
-        values.header_->file = in.file().get();
-        values.header_->offset = in.offset();
+        void* at = in.memory()->allocate(sizeof(InFile), alignof(InFile));
+        auto* inFile = new (at) InFile { { count | kInFile, {} }, in.file().get(), in.offset() };
+        values.header_ = &inFile->header;
         if constexpr (std::is_integral_v<T>) {
             T part[4096];
             for (std::size_t done = 0; done < count;) {
                 const std::size_t n = std::min(count - done, std::size(part));
                 in.readArray(std::span<T>(part, n));
-                values.header_->largest = std::max(values.header_->largest, largestOf(std::span<const T>(part, n)));
+                inFile->header.largest.value = std::max(inFile->header.largest.value, largestOf(std::span<const T>(part, n)));
                 done += n;
             }
             // A check on the array points at its start, as for one read.
-            in.markField(values.header_->offset);
+            in.markField(inFile->offset);
         } else {
             in.skip(std::uint64_t { count } * sizeof(T));
         }
         return values;
     }
 
-    std::size_t size() const { return header_ ? header_->count : 0; }
+    std::size_t size() const { return header_ ? static_cast<std::size_t>(header_->count & ~kInFile) : 0; }
     bool empty() const { return size() == 0; }
     void clear() noexcept { header_ = nullptr; }
 
     // Whether the values are still in the file, to be fetched with read().
-    bool inFile() const { return header_ && header_->file; }
+    bool inFile() const { return header_ && (header_->count & kInFile) != 0; }
     // The values held in memory; empty while they are in the file.
     std::span<const T> held() const
     {
-        if (!header_ || header_->file)
+        if (!header_ || inFile())
             return {};
-        return { header_->inlineValues(), header_->count };
+        return { header_->inlineValues(), size() };
     }
     // The largest value, known without the values themselves (0 when empty);
     // whole numbers only.
     T largest() const
         requires std::is_integral_v<T>
     {
-        return header_ ? header_->largest : T {};
+        return header_ ? header_->largest.value : T {};
     }
 
     // A copy of the values, read from the file when they are there.
@@ -105,7 +109,7 @@ public:
     {
         std::vector<T> values(size());
         if (inFile())
-            readUnchanged(*header_->file, header_->offset, reinterpret_cast<std::uint8_t*>(values.data()),
+            readUnchanged(*where().file, where().offset, reinterpret_cast<std::uint8_t*>(values.data()),
                 values.size() * sizeof(T));
         else
             std::copy_n(held().data(), values.size(), values.data());
@@ -117,7 +121,7 @@ public:
     {
         if (inFile()) {
             out.fill(size() * sizeof(T),
-                [&](std::uint8_t* into) { readUnchanged(*header_->file, header_->offset, into, size() * sizeof(T)); });
+                [&](std::uint8_t* into) { readUnchanged(*where().file, where().offset, into, size() * sizeof(T)); });
             return;
         }
         const std::span<const T> values = held();
@@ -125,15 +129,33 @@ public:
     }
 
 private:
+    // The largest value of an array of whole numbers; nothing for others.
+    struct NoLargest {
+        static constexpr T value {};
+    };
+    struct Largest {
+        T value {};
+    };
+    // The top bit of the count: the values were left in the file.
+    static constexpr std::uint64_t kInFile = std::uint64_t { 1 } << 63;
+
     struct alignas(8) Header {
-        std::size_t count = 0;
-        // Where the values are when they were left in the file; null otherwise.
-        platform::InputFile* file = nullptr;
-        std::uint64_t offset = 0;
-        T largest {};
+        std::uint64_t count = 0;
+        [[no_unique_address]] std::conditional_t<std::is_integral_v<T>, Largest, NoLargest> largest;
 
         T* inlineValues() { return reinterpret_cast<T*>(this + 1); }
     };
+    static_assert(sizeof(Header) == (std::is_integral_v<T> ? 16 : 8));
+
+    // The header of values left in the file, and where they are.
+    struct InFile {
+        Header header;
+        platform::InputFile* file = nullptr;
+        std::uint64_t offset = 0;
+    };
+    static_assert(std::is_standard_layout_v<InFile> && offsetof(InFile, header) == 0);
+
+    const InFile& where() const { return *reinterpret_cast<const InFile*>(header_); }
 
     static T largestOf(std::span<const T> values)
     {
@@ -141,14 +163,6 @@ private:
             return values.empty() ? T {} : *std::max_element(values.begin(), values.end());
         else
             return T {};
-    }
-
-    static Header* make(ByteReader& in, std::size_t count, std::size_t held)
-    {
-        void* at = in.memory()->allocate(sizeof(Header) + held * sizeof(T), alignof(Header));
-        auto* header = new (at) Header;
-        header->count = count;
-        return header;
     }
 
     // Null for an empty array: an empty channel costs one pointer.
