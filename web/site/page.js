@@ -620,6 +620,10 @@ function groupedFindings(record, path) {
     return view;
 }
 
+// Up to this many files in the list, entries open with their reports.
+const kEntriesShownOpen = 500;
+const kEntriesPerBlock = 100;
+
 // A file's entry: waiting, not checked, or its verdict with the report.
 function fileEntry(path, part, blob) {
     if (!part) {
@@ -632,35 +636,52 @@ function fileEntry(path, part, blob) {
     const broken = record.status === 'format-error' || record.status === 'failed';
     const entry = element('details', { class: 'file ' + record.status, 'data-path': path, id: 'file:' + path },
         element('summary', {}, element('span', { class: 'verdict' }, verdict(record)), ' ', element('span', { class: 'path' }, path)));
-    if (broken) {
-        entry.open = true;
-        entry.append(errorBlock(record, blob));
-    } else {
-        entry.open = record.status === 'findings';
-        if (record.findings.length)
-            entry.append(groupedFindings(record, path));
-        // The grouped findings come first; the report as printed is one click away.
-        const printed = element('details', { class: 'as-printed' }, element('summary', {}, 'As meshprobe prints it'),
-            element('pre', { class: 'report' }, record.report));
-        printed.open = record.findings.length === 0;
-        entry.append(printed);
-    }
-    if (!broken && blob) {
-        const button = element('button', { class: 'show-tree' }, 'Show node tree');
-        const tools = element('div', { class: 'tools' }, button);
-        button.onclick = async () => {
-            button.disabled = true;
-            button.textContent = 'Listing the nodes\u2026';
-            try {
-                const dump = await service.request({ kind: 'dump', file: { path, blob } });
-                tools.replaceWith(dump.tree ? treeView(dump.tree) : element('p', { class: 'message' }, dump.message));
-            } catch (error) {
-                tools.replaceWith(element('p', { class: 'message' }, error.message));
+    const fill = () => {
+        if (broken) {
+            entry.append(errorBlock(record, blob));
+        } else {
+            if (record.findings.length)
+                entry.append(groupedFindings(record, path));
+            // The grouped findings come first; the report as printed is one click away.
+            const printed = element('details', { class: 'as-printed' }, element('summary', {}, 'As meshprobe prints it'),
+                element('pre', { class: 'report' }, record.report));
+            printed.open = record.findings.length === 0;
+            entry.append(printed);
+        }
+        if (!broken && blob)
+            entry.append(treeTools(path, blob));
+    };
+    if (page.order.length > kEntriesShownOpen) {
+        // A long list shows each file's verdict; its report is built when it
+        // is opened, so that thousands of files do not make the page crawl.
+        entry.addEventListener('toggle', () => {
+            if (entry.open && !entry.dataset.filled) {
+                entry.dataset.filled = 'yes';
+                fill();
             }
-        };
-        entry.append(tools);
+        });
+    } else {
+        fill();
+        entry.open = broken || record.status === 'findings';
     }
     return entry;
+}
+
+// The button that lists a file's node tree in place.
+function treeTools(path, blob) {
+    const button = element('button', { class: 'show-tree' }, 'Show node tree');
+    const tools = element('div', { class: 'tools' }, button);
+    button.onclick = async () => {
+        button.disabled = true;
+        button.textContent = 'Listing the nodes\u2026';
+        try {
+            const dump = await service.request({ kind: 'dump', file: { path, blob } });
+            tools.replaceWith(dump.tree ? treeView(dump.tree) : element('p', { class: 'message' }, dump.message));
+        } catch (error) {
+            tools.replaceWith(element('p', { class: 'message' }, error.message));
+        }
+    };
+    return tools;
 }
 
 // ---- The page's set -----------------------------------------------------------------
@@ -712,9 +733,16 @@ async function runOnPage(files) {
     page.order = await ordered(targets);
     stopping = false;
     const list = byId('files');
+    // The entries go in blocks of a hundred, which the browser skips whole
+    // while they are out of view: a frame then costs the same with ten or
+    // ten thousand files in the list.
     const fragment = document.createDocumentFragment();
-    for (const path of page.order)
-        fragment.append(again.has(path) || !page.entries.has(path) ? setEntry(path) : page.entries.get(path));
+    let block = null;
+    page.order.forEach((path, i) => {
+        if (i % kEntriesPerBlock === 0)
+            fragment.append(block = element('div', { class: 'block' }));
+        block.append(again.has(path) || !page.entries.has(path) ? setEntry(path) : page.entries.get(path));
+    });
     list.replaceChildren(fragment);
     const toCheck = page.order.filter((path) => again.has(path));
     let done = 0;

@@ -429,7 +429,7 @@ class Tests:
             ([folder / "empty.3do"], False, None),
             ([folder / "noise.ptf"], False, None),
             ([folder / "huge.3do"], False, None),
-            ([self.many_files(2000)], True, "Checked 2000 files: 0 without problems, 2000 with findings"),
+            ([self.many_files(20000)], True, "Checked 20000 files: 0 without problems, 20000 with findings"),
         ]
         for paths, is_folder, text in cases:
             self.page.clear()
