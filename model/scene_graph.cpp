@@ -1,6 +1,5 @@
 // Loading a scene-graph file: the node references, descriptor records and
 // object headers of the container, read depth-first in one pass.
-#include <iterator>
 
 #include "model/graph.h"
 #include "model/node_data.h"
@@ -50,32 +49,32 @@ constexpr std::uint64_t kLeastBytesPerEntry = 10;
 // many (8 MiB of table); a larger file's table grows from there.
 constexpr std::uint64_t kMostReserved = std::uint64_t { 1 } << 20;
 
+// Moves the table to storage for `capacity` entries, asked to sit on huge
+// pages when it is large.
+void moveTable(std::vector<NodeRef>& table, std::size_t capacity)
+{
+    std::vector<NodeRef> larger;
+    larger.reserve(capacity);
+    platform::adviseHugePages(larger.data(), larger.capacity() * sizeof(NodeRef));
+    larger.assign(table.begin(), table.end());
+    table.swap(larger);
+}
+
 // The table of a load of `fileSize` bytes, reserved in one step so that it
 // neither moves nor touches new pages as it fills: only the entries written
 // take memory.
 void reserveTable(std::vector<NodeRef>& table, std::uint64_t fileSize)
 {
     const std::uint64_t most = std::min(fileSize / kLeastBytesPerEntry + 1, kMostReserved);
-    if (most <= table.capacity())
-        return;
-    std::vector<NodeRef> reserved;
-    reserved.reserve(static_cast<std::size_t>(most));
-    platform::adviseHugePages(reserved.data(), reserved.capacity() * sizeof(NodeRef));
-    reserved.assign(table.begin(), table.end());
-    table.swap(reserved);
+    if (most > table.capacity())
+        moveTable(table, static_cast<std::size_t>(most));
 }
 
-// Makes room for one more entry. The table grows as a vector does, but a
-// large one is asked to sit on huge pages.
+// Makes room for one more entry. The table grows as a vector does.
 void makeRoom(std::vector<NodeRef>& table)
 {
-    if (table.size() < table.capacity() || table.size() < 4096)
-        return;
-    std::vector<NodeRef> larger;
-    larger.reserve(2 * table.size());
-    platform::adviseHugePages(larger.data(), larger.capacity() * sizeof(NodeRef));
-    std::move(table.begin(), table.end(), std::back_inserter(larger));
-    table.swap(larger);
+    if (table.size() == table.capacity() && table.size() >= 4096)
+        moveTable(table, 2 * table.size());
 }
 
 // A descriptor node and its record, side by side in the graph's arena.
