@@ -201,10 +201,10 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-FileReport checkFile(const std::string& path)
+FileReport checkFile(const std::string& path, const FileFinder& finder)
 {
-    // As meshprobe run from the file's own folder.
-    return inspectFile(path, fs::path(path).parent_path());
+    // As meshprobe run from the file's own folder, its names looked for by check's rule.
+    return inspectFile(path, fs::path(path).parent_path(), finder);
 }
 
 // Checks every file and hands the reports to `done` in order, each as soon as
@@ -212,12 +212,12 @@ FileReport checkFile(const std::string& path)
 // waiting for an earlier one are held. With one job everything runs on the
 // calling thread.
 template <class Done, class Tick>
-void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, Done&& done, Tick&& tick)
+void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, const FileFinder& finder, Done&& done, Tick&& tick)
 {
     const std::size_t count = files.size();
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
-            FileReport report = checkFile(files[i].opened);
+            FileReport report = checkFile(files[i].opened, finder);
             done(i, report);
             tick(i + 1);
         }
@@ -237,7 +237,7 @@ void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, Done&& don
                     return;
                 i = next++;
             }
-            FileReport report = checkFile(files[i].opened);
+            FileReport report = checkFile(files[i].opened, finder);
             const std::lock_guard lock(mutex);
             reports[i] = std::move(report);
             ++finished;
@@ -288,8 +288,8 @@ std::string plural(std::size_t count, const char* one, const char* many)
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
-// Each line of `text` indented by two spaces, with `code` after the first.
-void appendCoded(std::string& out, const std::string& text, const char* code)
+// Each line of `text` indented by `indent` spaces, with `code` after the first.
+void appendCoded(std::string& out, const std::string& text, const char* code, std::size_t indent)
 {
     std::size_t start = 0;
     bool first = true;
@@ -297,7 +297,7 @@ void appendCoded(std::string& out, const std::string& text, const char* code)
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        out += "  ";
+        out.append(indent, ' ');
         out.append(text, start, end - start);
         if (first)
             out += std::string(" [") + code + "]";
@@ -307,30 +307,59 @@ void appendCoded(std::string& out, const std::string& text, const char* code)
     }
 }
 
+// A finding's line with its code, and under it where the file is instead
+// or which names match it in other letter case.
+void appendFinding(std::string& out, const Finding& finding, std::size_t indent)
+{
+    appendCoded(out, findingText(finding, false), findingCode(finding), indent);
+    const std::string under(indent + 2, ' ');
+    if (!finding.elsewhere.empty())
+        out += under + "Found elsewhere: " + finding.elsewhere + "\n";
+    if (!finding.candidates.empty()) {
+        out += under + "Matches in other letter case:";
+        for (const std::string& candidate : finding.candidates)
+            out += " " + candidate;
+        out += "\n";
+    }
+}
+
+// The lines a finding shows with a code: a track object's header stands for
+// the lines under it.
+std::size_t shownCount(const std::vector<Finding>& findings)
+{
+    std::size_t count = 0;
+    for (const Finding& finding : findings) {
+        if (finding.kind != FindingKind::TrackObject)
+            ++count;
+        else
+            count += finding.object->error ? 1 : finding.object->findings.size();
+    }
+    return count;
+}
+
 } // namespace
 
-// The text form of one file: its verdict, then its report lines indented,
-// each finding with its code.
+// The text form of one file: its verdict, then its findings indented, each
+// with its code, and a track object's own lines indented under its header.
 std::string checkTextFile(const std::string& path, const FileReport& report)
 {
     switch (report.status) {
     case FileReport::Status::Ok:
         return path + ": no problems\n";
     case FileReport::Status::Findings: {
-        std::string text = path + ": " + plural(report.findings.size(), " finding", " findings") + "\n";
+        std::string text = path + ": " + plural(shownCount(report.findings), " finding", " findings") + "\n";
         for (const Finding& finding : report.findings) {
             if (finding.kind != FindingKind::TrackObject) {
-                appendCoded(text, findingText(finding, false), findingCode(finding));
+                appendFinding(text, finding, 2);
                 continue;
             }
-            // The header, then the track object's own lines with their codes.
             const std::string all = findingText(finding, false);
-            appendCoded(text, all.substr(0, all.find('\n') + 1), findingCode(finding));
+            appendCoded(text, all.substr(0, all.find('\n') + 1), findingCode(finding), 2);
             const TrackObjectResult& object = *finding.object;
             if (object.error)
-                appendCoded(text, object.error->message, codeOfError(object.error->message));
+                appendCoded(text, object.error->message, codeOfError(object.error->message), 4);
             for (const Finding& inner : object.findings)
-                appendCoded(text, findingText(inner, true), findingCode(inner));
+                appendFinding(text, inner, 4);
         }
         return text;
     }
@@ -537,8 +566,9 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
 
     Progress line(err, progress, files.size());
     each([](ReportWriter& writer) { writer.start(); });
+    const FileFinder finder(options.names);
     checkInOrder(
-        files, options.jobs,
+        files, options.jobs, finder,
         [&](std::size_t i, FileReport& report) {
             count(summary, report.status);
             baseline.mark(files[i].path, report, summary);
@@ -582,10 +612,11 @@ bool checkOrder(const std::string& a, const std::string& b)
     return a < b;
 }
 
-CheckedFile checkOneFile(const std::string& path, const std::string& opened)
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names)
 {
     try {
-        return checked(path, checkFile(opened));
+        const FileFinder finder(names);
+        return checked(path, checkFile(opened, finder));
     } catch (const std::bad_alloc&) {
         // The load's own shortage is in the report already; this is the
         // report's, which ends the same way.

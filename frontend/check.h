@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/names.h"
 #include "frontend/reports.h"
 
 namespace meshprobe {
@@ -25,6 +26,7 @@ struct CheckOptions {
     std::vector<std::string> outputs; // "FORMAT:FILE": more reports of the same run
     std::string baseline; // a report saved with --format json; empty for none
     unsigned jobs = 1; // 1: everything runs on the calling thread, no thread is started
+    NameRule names = NameRule::Windows; // how referenced files are looked for
     std::vector<std::string> paths;
 };
 
@@ -88,7 +90,7 @@ struct CheckedFile {
     std::string json; // the file's member of "files", laid out at its depth
     std::string text; // the file's part of the text report
 };
-CheckedFile checkOneFile(const std::string& path, const std::string& opened);
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names = NameRule::Windows);
 // A file whose check ended without a report of its own (the worker that held
 // it stopped), with `message` as its error.
 CheckedFile failedFile(const std::string& path, const std::string& message);

@@ -64,6 +64,21 @@ Json findingsJson(const std::vector<Finding>& findings, bool indent)
         case FindingKind::MissingAudio:
             json["name"] = text(finding.name);
             break;
+        case FindingKind::NameCase:
+            json["name"] = text(finding.name);
+            json["file"] = fileTypeName(finding.reference);
+            if (finding.reference == FindingKind::MissingMip || finding.reference == FindingKind::Missing3do)
+                json["shared"] = finding.shared;
+            json["onDisk"] = text(finding.onDisk);
+            break;
+        }
+        if (!finding.elsewhere.empty())
+            json["elsewhere"] = text(finding.elsewhere);
+        if (!finding.candidates.empty()) {
+            Json candidates = Json::array();
+            for (const std::string& candidate : finding.candidates)
+                candidates.push_back(text(candidate));
+            json["candidates"] = std::move(candidates);
         }
         list.push_back(std::move(json));
     }

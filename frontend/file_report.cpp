@@ -35,27 +35,27 @@ FileReport failed(FileReport::Status status, LoadError error)
 
 } // namespace
 
-std::vector<Finding> findInFile(const SceneGraph& graph, const std::filesystem::path& base)
+std::vector<Finding> findInFile(const SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder)
 {
-    return graph.root->typeCode() == Code::Track ? findInTrackFile(graph, base) : findInObjectFile(graph, false, base);
+    return graph.root->typeCode() == Code::Track ? findInTrackFile(graph, base, finder)
+                                                 : findInObjectFile(graph, false, base, finder);
 }
 
-FileReport inspectFile(const std::string& path, const std::filesystem::path& base)
+FileReport inspectFile(const std::string& path, const std::filesystem::path& base, const FileFinder& finder)
 {
     LoadFailure failure;
     try {
         FileReport report;
         {
             const SceneGraph graph = loadGraph(path, &failure);
-            report.findings = findInFile(graph, base);
+            report.findings = findInFile(graph, base, finder);
             report.root = rootName(graph);
         }
-        if (report.findings.empty()) {
+        report.text = meshprobeText(report.findings, false);
+        if (report.text.empty())
             report.text = "No problems found.\n";
-        } else {
+        if (!report.findings.empty())
             report.status = FileReport::Status::Findings;
-            report.text = findingsText(report.findings, false);
-        }
         return report;
     } catch (const FormatError& error) {
         return failed(FileReport::Status::FormatError, LoadError(error.what(), failure));

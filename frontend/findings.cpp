@@ -21,8 +21,25 @@ const char* kindName(FindingKind kind)
         return "missing-path";
     case FindingKind::MissingAudio:
         return "missing-audio";
+    case FindingKind::NameCase:
+        return "name-case";
     }
     return "unknown";
+}
+
+const char* fileTypeName(FindingKind missing)
+{
+    switch (missing) {
+    case FindingKind::Missing3do:
+    case FindingKind::TrackObject:
+        return "3do";
+    case FindingKind::MissingPath:
+        return "pth";
+    case FindingKind::MissingAudio:
+        return "wav";
+    default:
+        return "mip";
+    }
 }
 
 const char* findingCode(const Finding& finding)
@@ -42,6 +59,8 @@ const char* findingCode(const Finding& finding)
         return "MP3007";
     case FindingKind::MissingAudio:
         return "MP3008";
+    case FindingKind::NameCase:
+        return "MP3009";
     }
     return "MP5010";
 }
@@ -78,6 +97,26 @@ Finding Finding::aboutUse(FindingKind kind, std::string name)
     return finding;
 }
 
+namespace {
+
+std::string trackObjectHeader(const Finding& finding)
+{
+    return (finding.shared ? "Shared TSO (" : "TSO (") + finding.name + ") Report:\n";
+}
+
+} // namespace
+
+Finding Finding::aboutCase(FindingKind reference, std::string name, bool shared, std::string onDisk)
+{
+    Finding finding;
+    finding.kind = FindingKind::NameCase;
+    finding.reference = reference;
+    finding.name = std::move(name);
+    finding.shared = shared;
+    finding.onDisk = std::move(onDisk);
+    return finding;
+}
+
 std::string findingText(const Finding& finding, bool indent)
 {
     const std::string tab = indent ? "\t" : "";
@@ -92,11 +131,13 @@ std::string findingText(const Finding& finding, bool indent)
     case FindingKind::Missing3do:
         return (finding.shared ? "Shared 3DO File " : "3DO File ") + finding.name + " not found.\n";
     case FindingKind::TrackObject:
-        return (finding.shared ? "Shared TSO (" : "TSO (") + finding.name + ") Report:\n" + trackObjectText(*finding.object);
+        return trackObjectHeader(finding) + trackObjectText(*finding.object);
     case FindingKind::MissingPath:
         return "Path file " + finding.name + " for TSOReference not found.\n";
     case FindingKind::MissingAudio:
         return "Audio file " + finding.name + " for TSOReference not found.\n";
+    case FindingKind::NameCase:
+        return finding.name + " is on disk as " + finding.onDisk + "; a case-sensitive system would not find it.\n";
     }
     return {};
 }
@@ -113,6 +154,39 @@ std::string trackObjectText(const TrackObjectResult& result)
 {
     // A format error becomes one line, without a tab.
     return result.error ? result.error->message + "\n" : findingsText(result.findings, true);
+}
+
+namespace {
+
+std::string printedTrackObjectText(const TrackObjectResult& result)
+{
+    return result.error ? result.error->message + "\n" : meshprobeText(result.findings, true);
+}
+
+} // namespace
+
+bool printedByMeshprobe(const Finding& finding)
+{
+    if (finding.kind == FindingKind::NameCase)
+        return false;
+    return finding.kind != FindingKind::TrackObject || !printedTrackObjectText(*finding.object).empty();
+}
+
+std::string meshprobeText(const std::vector<Finding>& findings, bool indent)
+{
+    std::string text;
+    for (const Finding& finding : findings) {
+        if (finding.kind == FindingKind::NameCase)
+            continue;
+        if (finding.kind != FindingKind::TrackObject) {
+            text += findingText(finding, indent);
+            continue;
+        }
+        const std::string lines = printedTrackObjectText(*finding.object);
+        if (!lines.empty())
+            text += trackObjectHeader(finding) + lines;
+    }
+    return text;
 }
 
 std::string locationLine(const std::string& path, const LoadError& error)

@@ -21,10 +21,14 @@ enum class FindingKind {
     TrackObject, // a track object whose 3DO file has something to say
     MissingPath,
     MissingAudio,
+    NameCase, // a referenced file found only in other letter case, as Windows finds it
 };
 
 // The name of a kind in the JSON report, e.g. "missing-mip".
 const char* kindName(FindingKind kind);
+
+// The type of file a missing kind is about: "mip", "3do", "pth" or "wav".
+const char* fileTypeName(FindingKind missing);
 
 // A load that ended in an error: its message and, for a format error in a
 // file that opened, where it happened.
@@ -63,14 +67,24 @@ struct Finding {
     std::string descriptor; // InvalidRoot, NoVisualGeometry: the root's descriptor name
     std::string name; // the other kinds: the file name as stored
     bool shared = false; // MissingMip, Missing3do, TrackObject: the node's own shared byte
-    std::string probed; // MissingMip, Missing3do, TrackObject: the path looked for
+    std::string probed; // MissingMip, Missing3do: the path looked for; TrackObject: the path that opened it
     std::shared_ptr<const TrackObjectResult> object; // TrackObject
     std::optional<FindingNode> node; // the root, or the node that names the file
     bool baseline = false; // meshtool check --baseline holds it already
+    // NameCase: the finding it would be if the file were missing, and the name
+    // in its stored form as the disk spells it ("KERB.MIP" for "kerb.mip").
+    FindingKind reference = FindingKind::MissingMip;
+    std::string onDisk;
+    // The missing kinds: where the file is instead (for a texture or a track
+    // object, in the other of its own folder and the shared folder), and the
+    // names that match in other letter case when more than one does.
+    std::string elsewhere;
+    std::vector<std::string> candidates;
 
     static Finding aboutRoot(FindingKind kind, std::string descriptor);
     static Finding aboutFile(FindingKind kind, std::string name, bool shared, std::string probed);
     static Finding aboutUse(FindingKind kind, std::string name);
+    static Finding aboutCase(FindingKind reference, std::string name, bool shared, std::string onDisk);
 };
 
 // What a track object's 3DO file gave: its findings, or the error that ended
@@ -96,6 +110,14 @@ std::string findingsText(const std::vector<Finding>& findings, bool indent);
 // The report on a track object's file as it appears under its header: the
 // error line, or its findings with indented root lines.
 std::string trackObjectText(const TrackObjectResult& result);
+
+// Whether meshprobe prints the finding: a letter-case warning is check's
+// alone (meshprobe on Windows finds the file), and so is a track object
+// whose file has nothing else to say.
+bool printedByMeshprobe(const Finding& finding);
+
+// The lines meshprobe prints for `findings` (see printedByMeshprobe).
+std::string meshprobeText(const std::vector<Finding>& findings, bool indent);
 
 // Where a load failed, as meshtool prints it:
 // "FILE:OFFSET: in node 1 GroupDescriptor > node 3 ShapeDescriptor: MESSAGE".

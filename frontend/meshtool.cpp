@@ -331,6 +331,12 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     checkCommand->add_option("--baseline", options.baseline,
         "a report saved with --format json; the findings and errors it holds do not count")
         ->type_name("REPORT.json");
+    std::string names = "windows";
+    checkCommand->add_option("--names", names,
+        "how referenced files are found: windows (default), whatever their letter case, as the game finds them "
+        "on Windows; exact, byte for byte")
+        ->type_name("RULE")
+        ->check(CLI::IsMember({ "windows", "exact" }));
     checkCommand->add_option("--jobs", options.jobs, "check N files at once (default: the number of cores)")
         ->type_name("N")
         ->check(CLI::Validator([](std::string& word) {
@@ -412,6 +418,7 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     try {
         if (checkCommand->parsed()) {
             options.format = json ? ReportFormat::Json : *parseReportFormat(format);
+            options.names = *parseNameRule(names);
             return runCheck(options, out, err, progress, folder);
         }
         if (explainCommand->parsed())

@@ -404,6 +404,15 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
     { "MP3008", "Audio file {name} for TSOReference not found.", "error", "TSOReferenceDescriptor: audio file name",
         "A placed track object names an audio file that is not in the track's folder.",
         "Put the audio file into the track's folder, or correct its name. Often the name differs in letter case." },
+    { "MP3009", "{name} is on disk as {spelling}; a case-sensitive system would not find it.", "warning",
+        "TextureDescriptor: file name; TSODescriptor: 3DO file name; TSOReferenceDescriptor: path name, audio file name",
+        "meshtool check and the page look for a referenced file as the game finds it on Windows: each part of the "
+        "name whatever its letter case, with \\ and / both between folders. The file was found, but its name on disk "
+        "differs from the stored name in letter case. Windows finds it; Linux and other systems that tell letter "
+        "case apart do not, and meshprobe run there reports the file as missing. check --names exact reports it "
+        "as missing too.",
+        "Rename the file on disk to the stored name, or correct the stored name to the name on disk, so that the "
+        "two agree on every system." },
     { "MP3101", "{descriptor} is not a valid 3DO root node.", "error", "the root node's type",
         "The root of an object file is a part that cannot stand alone (an appearance, geometry, texture, vertex "
         "or index list, or app node).",

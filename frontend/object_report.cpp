@@ -36,7 +36,8 @@ std::optional<FindingKind> rootFinding(TypeCode code)
 
 } // namespace
 
-std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base)
+std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base,
+    const FileFinder& finder)
 {
     const NodeRef& root = graph.root;
     if (root->kind == NodeKind::Object) {
@@ -56,11 +57,7 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
             continue;
         const auto& texture = static_cast<const Texture&>(*node->object->data);
         const bool shared = texture.shared != 0;
-        const std::string probed = resolve(base, shared || inSharedFolder ? sharedFolder + texture.fileName : texture.fileName);
-        if (!probeFile(probed)) {
-            findings.push_back(Finding::aboutFile(FindingKind::MissingMip, texture.fileName, shared, probed));
-            findings.back().node = findingNode(graph, i);
-        }
+        lookFor({ FindingKind::MissingMip, texture.fileName, shared, shared || inSharedFolder, i }, graph, base, finder, findings);
     }
     return findings;
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "frontend/findings.h"
+#include "frontend/names.h"
 #include "model/graph.h"
 
 namespace meshprobe {
@@ -13,10 +15,23 @@ namespace meshprobe {
 // The path of `name` seen from `base`; an empty base leaves the name as given.
 std::string resolve(const std::filesystem::path& base, const std::string& name);
 
-// Whether a referenced file is there: it opens for reading and is not a
-// directory. Opening never blocks, so a FIFO or a device cannot hang the run;
-// nothing is read.
-bool probeFile(const std::string& path);
+// A file that a node names, as the reports look for it.
+struct Reference {
+    FindingKind missing; // MissingMip, Missing3do, MissingPath or MissingAudio
+    const std::string& name; // as stored
+    bool shared = false; // the node's own shared byte, for a texture or a track object
+    bool inSharedFolder = false; // looked for under the shared folder
+    std::size_t node = 0; // its node's index in the table
+};
+
+// Looks for `reference` from `base` through `finder`, and adds to `findings`
+// what the reports say of it: nothing when it is found as stored, the
+// letter-case warning when it is found in other letter case, and otherwise
+// its missing finding. A missing texture or track object is looked for in
+// the other of its two folders too (not by meshprobe's finder), and the
+// finding says where it is.
+Lookup lookFor(const Reference& reference, const NR2003::SceneGraph& graph, const std::filesystem::path& base,
+    const FileFinder& finder, std::vector<Finding>& findings);
 
 // Loads a scene-graph file; `failure` as SceneGraph's.
 NR2003::SceneGraph loadGraph(const std::string& path, NR2003::LoadFailure* failure = nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/findings.h"
+#include "frontend/names.h"
 #include "model/graph.h"
 
 namespace meshprobe {
@@ -18,19 +19,24 @@ inline constexpr const char* sharedFolder = "../shared/";
 
 // The findings on an object file: the root's type, then every missing MIP
 // file in node-table order. `inSharedFolder` looks for every texture in the
-// shared folder; names resolve against `base`.
-std::vector<Finding> findInObjectFile(const NR2003::SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base);
+// shared folder; names resolve against `base` and are looked for through
+// `finder` (meshprobe's, which opens them as stored, unless said otherwise).
+std::vector<Finding> findInObjectFile(const NR2003::SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base,
+    const FileFinder& finder = FileFinder::plain());
 
 // The findings on a track file, in node-table order.
-std::vector<Finding> findInTrackFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base);
+std::vector<Finding> findInTrackFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base,
+    const FileFinder& finder = FileFinder::plain());
 
 // Loads the 3DO file of a track object, `path` as the track report probed it
 // (relative to `base`), and reports on it; a format error becomes its error.
-TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolder, const std::filesystem::path& base);
+TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolder, const std::filesystem::path& base,
+    const FileFinder& finder = FileFinder::plain());
 
 // The findings on a loaded file, by its root alone: the track report for a
 // track, the object report for anything else (never by the file's name).
-std::vector<Finding> findInFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base);
+std::vector<Finding> findInFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base,
+    const FileFinder& finder = FileFinder::plain());
 
 // A whole file, inspected as meshprobe inspects it.
 struct FileReport {
@@ -42,13 +48,14 @@ struct FileReport {
     };
     Status status = Status::Ok;
     std::optional<std::string> root; // the root's descriptor name; none for a null root or a failed load
-    std::string text; // exactly what meshprobe prints
+    std::string text; // exactly what meshprobe prints (on Windows, for check's finders)
     std::vector<Finding> findings;
     std::optional<LoadError> error; // FormatError and Failed
 };
 
 // Loads `path` and reports on it, its referenced names resolved against
 // `base`. Never throws for a failed load: the failure is part of the result.
-FileReport inspectFile(const std::string& path, const std::filesystem::path& base);
+FileReport inspectFile(const std::string& path, const std::filesystem::path& base,
+    const FileFinder& finder = FileFinder::plain());
 
 } // namespace meshprobe

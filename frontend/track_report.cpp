@@ -16,6 +16,22 @@ using namespace NR2003;
 
 namespace {
 
+// A track object's 3DO file loaded from `opened` and reported on; its
+// textures are looked for from `base`, the track's folder.
+TrackObjectResult inspectOpened(const std::string& opened, bool inSharedFolder, const std::filesystem::path& base,
+    const FileFinder& finder)
+{
+    TrackObjectResult result;
+    LoadFailure failure;
+    try {
+        const SceneGraph graph = loadGraph(opened, &failure);
+        result.findings = findInObjectFile(graph, inSharedFolder, base, finder);
+    } catch (const FormatError& error) {
+        result.error = LoadError(error.what(), failure);
+    }
+    return result;
+}
+
 // The results of the track objects inspected so far in one track report.
 // Many track objects may name one large 3DO file; loading it for each of them
 // would cost their number times its size, so a file is loaded again only
@@ -23,23 +39,24 @@ namespace {
 // for) or the file on disk differs.
 class TrackObjects {
 public:
-    explicit TrackObjects(const std::filesystem::path& base)
+    TrackObjects(const std::filesystem::path& base, const FileFinder& finder)
         : base_(base)
+        , finder_(finder)
     {
     }
 
-    std::shared_ptr<const TrackObjectResult> inspect(const std::string& path, bool inSharedFolder)
+    // `opened`: the path that opens the file, as the finder found it.
+    std::shared_ptr<const TrackObjectResult> inspect(const std::string& opened, bool inSharedFolder)
     {
-        const std::string resolved = resolve(base_, path);
-        const std::optional<platform::FileId> before = platform::identify(resolved);
+        const std::optional<platform::FileId> before = platform::identify(opened);
         if (!before)
-            return std::make_shared<const TrackObjectResult>(inspectTrackObject(path, inSharedFolder, base_));
-        const Key key { resolved, inSharedFolder, before->device, before->index, before->size, before->modified };
+            return std::make_shared<const TrackObjectResult>(inspectAt(opened, inSharedFolder));
+        const Key key { opened, inSharedFolder, before->device, before->index, before->size, before->modified };
         if (const auto found = results_.find(key); found != results_.end())
             return found->second;
-        auto result = std::make_shared<const TrackObjectResult>(inspectTrackObject(path, inSharedFolder, base_));
+        auto result = std::make_shared<const TrackObjectResult>(inspectAt(opened, inSharedFolder));
         // A file that changed while it was read is not remembered.
-        if (platform::identify(resolved) == before)
+        if (platform::identify(opened) == before)
             results_.emplace(key, result);
         return result;
     }
@@ -47,61 +64,53 @@ public:
 private:
     using Key = std::tuple<std::string, bool, std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t>;
 
+    TrackObjectResult inspectAt(const std::string& opened, bool inSharedFolder) const
+    {
+        return inspectOpened(opened, inSharedFolder, base_, finder_);
+    }
+
     const std::filesystem::path& base_;
+    const FileFinder& finder_;
     std::map<Key, std::shared_ptr<const TrackObjectResult>> results_;
 };
 
 } // namespace
 
-std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesystem::path& base)
+std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder)
 {
     std::vector<Finding> findings;
-    TrackObjects trackObjects(base);
+    TrackObjects trackObjects(base, finder);
     for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
         const NodeRef& node = graph.nodes[i];
         switch (node->typeCode()) {
         case Code::Texture: {
             const auto& texture = static_cast<const Texture&>(*node->object->data);
             const bool shared = texture.shared != 0;
-            const std::string probed = resolve(base, shared ? sharedFolder + texture.fileName : texture.fileName);
-            if (!probeFile(probed)) {
-                findings.push_back(Finding::aboutFile(FindingKind::MissingMip, texture.fileName, shared, probed));
-                findings.back().node = findingNode(graph, i);
-            }
+            lookFor({ FindingKind::MissingMip, texture.fileName, shared, shared, i }, graph, base, finder, findings);
             break;
         }
         case Code::TSO: {
             const auto& tso = static_cast<const TSO&>(*node->object->data);
             const bool shared = tso.shared != 0;
-            const std::string path = shared ? sharedFolder + tso.fileName : tso.fileName;
-            Finding finding = Finding::aboutFile(FindingKind::Missing3do, tso.fileName, shared, resolve(base, path));
-            finding.node = findingNode(graph, i);
-            if (!probeFile(finding.probed)) {
-                findings.push_back(std::move(finding));
+            const Lookup found = lookFor({ FindingKind::Missing3do, tso.fileName, shared, shared, i }, graph, base, finder, findings);
+            if (!found.found())
                 break;
-            }
-            finding.object = trackObjects.inspect(path, shared);
+            Finding finding = Finding::aboutFile(FindingKind::TrackObject, tso.fileName, shared, found.path);
+            finding.node = findingNode(graph, i);
+            finding.object = trackObjects.inspect(found.path, shared);
             // An object without findings adds nothing, not even its header.
-            if (finding.object->problemFound()) {
-                finding.kind = FindingKind::TrackObject;
+            if (finding.object->problemFound())
                 findings.push_back(std::move(finding));
-            }
             break;
         }
         case Code::TSOReference: {
             const auto& use = static_cast<const TSOReference&>(*node->object->data);
             if (use.withoutPath == 0) {
                 const std::string pathName = use.pathName();
-                if (!probeFile(resolve(base, pathName))) {
-                    findings.push_back(Finding::aboutUse(FindingKind::MissingPath, pathName));
-                    findings.back().node = findingNode(graph, i);
-                }
+                lookFor({ FindingKind::MissingPath, pathName, false, false, i }, graph, base, finder, findings);
             }
-            const std::string& audioName = use.audioFileName;
-            if (!audioName.empty() && !probeFile(resolve(base, audioName))) {
-                findings.push_back(Finding::aboutUse(FindingKind::MissingAudio, audioName));
-                findings.back().node = findingNode(graph, i);
-            }
+            if (!use.audioFileName.empty())
+                lookFor({ FindingKind::MissingAudio, use.audioFileName, false, false, i }, graph, base, finder, findings);
             break;
         }
         default:
@@ -111,17 +120,10 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
     return findings;
 }
 
-TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolder, const std::filesystem::path& base)
+TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolder, const std::filesystem::path& base,
+    const FileFinder& finder)
 {
-    TrackObjectResult result;
-    LoadFailure failure;
-    try {
-        const SceneGraph graph = loadGraph(resolve(base, path), &failure);
-        result.findings = findInObjectFile(graph, inSharedFolder, base);
-    } catch (const FormatError& error) {
-        result.error = LoadError(error.what(), failure);
-    }
-    return result;
+    return inspectOpened(resolve(base, path), inSharedFolder, base, finder);
 }
 
 } // namespace meshprobe

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -83,6 +84,20 @@ std::optional<FileId> identify(const std::string& path);
 // parts: the bytes of the stored names, in the system's code page on Windows
 // (where std::filesystem would give UTF-8).
 std::string genericName(const std::filesystem::path& path);
+
+// Whether the system finds a name as Windows does: whatever its letter case,
+// and with a backslash between folders as well as '/'.
+bool namesLikeWindows();
+
+// How much of `name` says where it starts independently of the current
+// folder: 1 for "/x" on POSIX; on Windows a drive ("C:" with its separator
+// if any), a server and share with the separators around them, or a leading
+// separator; 0 for a relative name.
+std::size_t rootLength(std::string_view name);
+
+// The names a folder holds, without "." and "..", in the form the other
+// functions here take; none when it cannot be listed.
+std::optional<std::vector<std::string>> listFolder(const std::string& path);
 
 // Whether two names, both existing, lead to the same file (another spelling,
 // a link).

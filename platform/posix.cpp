@@ -1,6 +1,7 @@
 // The operating-system calls on Linux and other POSIX systems, and in the
 // browser build, where Emscripten provides the same calls over its own file
 // system (the few differences are marked __EMSCRIPTEN__).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -90,6 +91,31 @@ std::optional<FileId> identify(const std::string& path)
 std::string genericName(const std::filesystem::path& path)
 {
     return path.generic_string();
+}
+
+bool namesLikeWindows()
+{
+    return false;
+}
+
+std::size_t rootLength(std::string_view name)
+{
+    return name.starts_with('/') ? 1 : 0;
+}
+
+std::optional<std::vector<std::string>> listFolder(const std::string& path)
+{
+    DIR* folder = ::opendir(path.empty() ? "." : path.c_str());
+    if (folder == nullptr)
+        return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    ::closedir(folder);
+    return names;
 }
 
 bool sameFile(const std::string& a, const std::string& b)

@@ -110,6 +110,54 @@ std::string genericName(const std::filesystem::path& path)
     return narrow;
 }
 
+bool namesLikeWindows()
+{
+    return true;
+}
+
+std::size_t rootLength(std::string_view name)
+{
+    const auto separator = [&](std::size_t at) { return at < name.size() && (name[at] == '\\' || name[at] == '/'); };
+    if (separator(0) && separator(1)) {
+        // \\server\share\: the server and the share name the place together.
+        std::size_t at = 2;
+        for (int part = 0; part < 2 && at < name.size(); ++part) {
+            while (at < name.size() && !separator(at))
+                ++at;
+            if (separator(at))
+                ++at;
+        }
+        return at;
+    }
+    if (separator(0))
+        return 1;
+    const bool drive = name.size() >= 2 && name[1] == ':'
+        && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    if (drive)
+        return separator(2) ? 3 : 2;
+    return 0;
+}
+
+std::optional<std::vector<std::string>> listFolder(const std::string& path)
+{
+    std::string pattern = path.empty() ? std::string(".") : path;
+    if (!pattern.ends_with('\\') && !pattern.ends_with('/') && !pattern.ends_with(':'))
+        pattern += '\\';
+    pattern += '*';
+    WIN32_FIND_DATAA entry {};
+    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<std::string> names;
+    do {
+        const std::string_view name = entry.cFileName;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    } while (::FindNextFileA(search, &entry) != 0);
+    ::FindClose(search);
+    return names;
+}
+
 bool sameFile(const std::string& a, const std::string& b)
 {
     const auto first = identify(a);

@@ -301,14 +301,15 @@ TEST(Check, JsonTrackObjectsNestTheirFindings)
     EXPECT_EQ(findings[2]["error"], nlohmann::json::parse(R"({ "code": "MP1001", "message": "Unexpected end of file.", "offset": 30, "nodes": [] })"));
     EXPECT_FALSE(findings[2].contains("findings"));
 
-    // The text form: each line of a track object's report with its own code.
+    // The text form: each line of a track object's report with its own code,
+    // indented under its header.
     EXPECT_EQ(meshtool({ (dir / "t.ptf").string() }).out, (dir / "t.ptf").generic_string() + ": 3 findings\n"
             + "  Shared TSO (post.3do) Report: [MP3006]\n"
-            + "  MIP File pole.mip not found. [MP3001]\n"
+            + "    MIP File pole.mip not found. [MP3001]\n"
             + "  Shared TSO (lamp.3do) Report: [MP3006]\n"
-            + "  \tRoot node:  EmptyDescriptor does not have any visual geometry. [MP3102]\n"
+            + "    Root node:  EmptyDescriptor does not have any visual geometry. [MP3102]\n"
             + "  TSO (cut.3do) Report: [MP3005]\n"
-            + "  Unexpected end of file. [MP1001]\n"
+            + "    Unexpected end of file. [MP1001]\n"
             + "Checked 1 file: 0 without problems, 1 with findings, 0 broken.\n");
 }
 

@@ -30,7 +30,7 @@ done <<'CASES'
 meshtool |--help --version check dump explain help resave validate
 meshtool --v|--version
 meshtool ch|check
-meshtool check --|--baseline --format --help --jobs --json --output
+meshtool check --|--baseline --format --help --jobs --json --names --output
 meshtool dump --|--help --json
 meshtool explain --|--help --json
 meshtool check --format |github json junit sarif text
@@ -40,6 +40,7 @@ meshtool check --output j|json: junit:
 meshtool check --output sarif : tra|track.ptf
 meshtool check --baseline t|track.ptf tree.3do
 meshtool check --jobs |
+meshtool check --names |exact windows
 meshtool check --json tra|track.ptf
 meshtool validate t|track.ptf tree.3do
 meshtool help r|resave
