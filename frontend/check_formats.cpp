@@ -69,11 +69,12 @@ std::vector<Problem> problemsOf(const FileReport& report)
         problem.entry = messageByCode(findingCode(finding));
         problem.level = problem.entry->severity;
         if (finding.kind == FindingKind::TrackObject && !finding.object->error) {
-            const auto grave = [](const Finding& inner) {
-                return std::string_view(messageByCode(findingCode(inner))->severity) == "error";
+            // The gravest of its lines: an error, else a warning, else a note.
+            const auto is = [&](std::string_view severity) {
+                return std::any_of(finding.object->findings.begin(), finding.object->findings.end(),
+                    [&](const Finding& inner) { return messageByCode(findingCode(inner))->severity == severity; });
             };
-            const std::vector<Finding>& inner = finding.object->findings;
-            problem.level = std::any_of(inner.begin(), inner.end(), grave) ? "error" : "warning";
+            problem.level = is("error") ? "error" : is("warning") ? "warning" : "note";
         }
         problem.message = std::move(text);
         if (finding.node) {

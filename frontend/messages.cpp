@@ -417,7 +417,7 @@ constexpr std::array kCatalogue = std::to_array<MessageEntry>({
         "The root of an object file is a part that cannot stand alone (an appearance, geometry, texture, vertex "
         "or index list, or app node).",
         "Export the whole model, with a group, shape or switch at its root." },
-    { "MP3102", "Root node:  {descriptor} does not have any visual geometry.", "warning", "the root node's type",
+    { "MP3102", "Root node:  {descriptor} does not have any visual geometry.", "note", "the root node's type",
         "The root of an object file is an Empty node or a Point Light: the object loads but shows nothing.",
         "Nothing to do when the object is meant to be invisible; otherwise export the model with its shapes." },
 

@@ -58,13 +58,14 @@ EMSCRIPTEN_KEEPALIVE int run(const char* args, std::size_t size)
 }
 
 // Checks the file at `path` (`size` bytes, relative to the current folder)
-// as `meshtool check` does. Its member of the JSON report goes to the output,
-// its part of the text report to the error stream; returns its status (0 ok,
-// 1 findings, 2 format error, 3 failed).
-EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size)
+// as `meshtool check` does, its referenced names found as Windows finds them
+// (`exact` 0) or byte for byte (1). Its member of the JSON report goes to the
+// output, its part of the text report to the error stream; returns its
+// status (0 ok, 1 findings, 2 format error, 3 failed).
+EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact)
 {
     const std::string name(path, size);
-    meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name);
+    meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
     out = std::move(file.json);
     err = std::move(file.text);
     return static_cast<int>(file.status);

@@ -202,7 +202,7 @@ async function checkOnPool(set, paths, onPart, onStart = () => {}) {
             onStart(path);
             let part;
             try {
-                part = await checker.request({ kind: 'check', path });
+                part = await checker.request({ kind: 'check', path, names: page.names });
             } catch (error) {
                 if (stopping)
                     return;
@@ -385,12 +385,34 @@ function plural(count, one, many) {
     return count + ' ' + (count === 1 ? one : many);
 }
 
+// The gravest severity among `findings` and the lines of their track
+// objects: 'error', 'warning', 'note', or null for none.
+function gravest(findings) {
+    const order = ['note', 'warning', 'error'];
+    let worst = -1;
+    for (const finding of findings) {
+        const severity = finding.kind !== 'track-object' ? severityOf(finding.code) :
+            finding.error ? 'error' : gravest(finding.findings || []);
+        worst = Math.max(worst, order.indexOf(severity));
+    }
+    return worst < 0 ? null : order[worst];
+}
+
+// Whether the game has what it needs of the file: nothing missing or broken
+// means that only warnings and notes remain.
+function needsFixing(record) {
+    return record.status === 'format-error' || record.status === 'failed' ||
+        (record.status === 'findings' && gravest(record.findings) === 'error');
+}
+
 function verdict(record) {
     switch (record.status) {
     case 'ok':
         return 'No problems';
-    case 'findings':
-        return plural(record.findings.length, 'finding', 'findings');
+    case 'findings': {
+        const severity = gravest(record.findings);
+        return severity === 'error' ? 'Missing or broken' : severity === 'warning' ? 'Works, with warnings' : 'Works, with notes';
+    }
     case 'format-error':
         return 'Format error';
     default:
@@ -525,27 +547,47 @@ const groups = [
     [['missing-3do'], 'Missing track object files'],
     [['track-object'], 'Track objects with problems'],
     [['missing-path', 'missing-audio'], 'Missing path and audio files'],
+    [['name-case'], 'Found in other letter case'],
 ];
 
 // The catalogue of messages compiled into the module, read from it once
 // when a "Why?" is first opened: each entry by its code.
 let catalogue = null;
 
-function catalogueEntry(code) {
+function catalogueEntries() {
     if (!catalogue) {
         catalogue = service.request({ kind: 'catalogue' }).then((document) =>
             new Map(document.messages.map((entry) => [entry.code, entry])));
         catalogue.catch(() => { catalogue = null; });
     }
-    return catalogue.then((entries) => entries.get(code));
+    return catalogue;
 }
 
-// `line` after its code, with a "Why?" that opens the code's meaning and action.
-function explained(item, code, line) {
+function catalogueEntry(code) {
+    return catalogueEntries().then((entries) => entries.get(code));
+}
+
+// Each code's severity, read before a report is first shown.
+let severities = new Map();
+
+async function loadSeverities() {
+    if (severities.size === 0)
+        severities = new Map(Array.from(await catalogueEntries(), ([code, entry]) => [code, entry.severity]));
+}
+
+function severityOf(code) {
+    return severities.get(code) || 'error';
+}
+
+// `line` after its severity and code, with a "Why?" that opens the code's
+// meaning and action, and `notes` on where the file is.
+function explained(item, code, line, notes = []) {
     if (!code) {
         item.append(line);
         return item;
     }
+    const severity = severityOf(code);
+    item.classList.add(severity);
     const why = element('details', { class: 'why' }, element('summary', {}, 'Why?'));
     why.addEventListener('toggle', async () => {
         if (!why.open || why.dataset.filled)
@@ -557,21 +599,36 @@ function explained(item, code, line) {
                 why.append(element('p', {}, 'The catalogue has no entry for ' + code + '.'));
             else
                 why.append(element('p', { class: 'meaning' }, entry.meaning), element('p', { class: 'action' }, entry.action));
+            for (const note of notes)
+                why.append(element('p', { class: 'where-found' }, note));
         } catch (error) {
             delete why.dataset.filled;
             why.append(element('p', { class: 'message' }, error.message));
         }
     });
-    item.append(element('code', { class: 'code' }, code), ' ');
+    item.append(element('span', { class: 'severity' }, severity), ' ', element('code', { class: 'code' }, code), ' ');
     if (line)
         item.append(line, ' ');
+    for (const note of notes)
+        item.append(element('span', { class: 'where-found' }, note), ' ');
     item.append(why);
     return item;
 }
 
+// Where a file is that was not found as stored: in the other folder, or
+// under several names that differ in letter case only.
+function whereFound(finding) {
+    const notes = [];
+    if (finding.elsewhere)
+        notes.push('The file is at ' + givenPath(finding.elsewhere) + '.');
+    if (finding.candidates)
+        notes.push('Several files match in other letter case: ' + finding.candidates.map(givenPath).join(', ') + '.');
+    return notes;
+}
+
 function findingItem(finding) {
     const line = finding.kind === 'track-object' ? finding.name : finding.text.split('\n')[0];
-    const item = explained(element('li', { class: 'finding' }), finding.code, line);
+    const item = explained(element('li', { class: 'finding' }), finding.code, line, whereFound(finding));
     if (finding.kind === 'track-object') {
         // The object's own entry, when its file is in the set: the path
         // looked for is relative to the set's folder.
@@ -587,9 +644,9 @@ function findingItem(finding) {
             // Beside the name, before its Why?.
             item.querySelector(':scope > .why').before('(', link, ') ');
         }
-        const inner = finding.error ? [[finding.error.code, finding.error.message]] :
-            (finding.findings || []).map((own) => [own.code, own.text.trim()]);
-        item.append(element('ul', {}, ...inner.map(([code, text]) => explained(element('li', {}), code, text))));
+        const inner = finding.error ? [[finding.error.code, finding.error.message, []]] :
+            (finding.findings || []).map((own) => [own.code, own.text.trim(), whereFound(own)]);
+        item.append(element('ul', {}, ...inner.map(([code, text, notes]) => explained(element('li', {}), code, text, notes))));
     }
     return item;
 }
@@ -634,7 +691,8 @@ function fileEntry(path, part, blob) {
     }
     const record = part.record || (part.record = JSON.parse(decoder.decode(part.json)));
     const broken = record.status === 'format-error' || record.status === 'failed';
-    const entry = element('details', { class: 'file ' + record.status, 'data-path': path, id: 'file:' + path },
+    const entry = element('details', { class: 'file ' + record.status, 'data-path': path, id: 'file:' + path,
+        'data-verdict': needsFixing(record) ? 'needs-fixing' : 'works' },
         element('summary', {}, element('span', { class: 'verdict' }, verdict(record)), ' ', element('span', { class: 'path' }, path)));
     const fill = () => {
         if (broken) {
@@ -686,7 +744,7 @@ function treeTools(path, blob) {
 
 // ---- The page's set -----------------------------------------------------------------
 
-const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0 };
+const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0, names: 'windows' };
 
 function byId(id) {
     return document.getElementById(id);
@@ -731,6 +789,7 @@ async function runOnPage(files) {
             'Nothing to check: none of these files ends in .3do or .ptf.';
     }
     page.order = await ordered(targets);
+    await loadSeverities();
     stopping = false;
     const list = byId('files');
     // The entries go in blocks of a hundred, which the browser skips whole
@@ -770,6 +829,11 @@ async function runOnPage(files) {
     page.report = result;
     label.textContent = finished ? '' : 'Stopped: ' + plural(done, 'file', 'files') + ' of ' + toCheck.length +
         ' checked; the rest are marked as not checked. The report below covers the files checked.';
+    const broken = result.object.files.filter(needsFixing).length;
+    byId('set-verdict').textContent = result.object.files.length === 0 ? '' : broken === 0 ?
+        'Nothing that the game needs is missing or broken.' :
+        'Something that the game needs is missing or broken in ' + plural(broken, 'file', 'files') + '.';
+    byId('set-verdict').className = 'set-verdict ' + (broken === 0 ? 'works' : 'needs-fixing');
     byId('summary').textContent = decoder.decode(result.text).split('\n').slice(-2)[0];
     byId('actions').hidden = false;
     byId('report').dataset.runs = ++page.runs;
@@ -784,6 +848,7 @@ function startOver() {
     page.report = null;
     byId('files').replaceChildren();
     byId('summary').textContent = '';
+    byId('set-verdict').textContent = '';
     byId('progress-label').textContent = '';
     byId('message').textContent = '';
     byId('report').hidden = true;
@@ -817,6 +882,14 @@ function setUp() {
         take(await fromDrop(event.dataTransfer));
     });
     byId('stop').onclick = stop;
+    byId('names').addEventListener('change', (event) => {
+        page.names = event.target.value;
+        // Every file is checked again by the new rule.
+        if (page.set.targets().length) {
+            page.set.parts.clear();
+            take([]);
+        }
+    });
     byId('start-over').onclick = startOver;
     byId('problems-only').addEventListener('change', (event) => {
         byId('files').classList.toggle('problems-only', event.target.checked);

@@ -167,7 +167,7 @@ function part(status) {
     return { status, json: output(), text: errors() };
 }
 
-async function checkOne(path) {
+async function checkOne(path, names) {
     const file = byPath.get(path);
     // A track's objects are read while the track itself is.
     const [release] = await Promise.all([
@@ -175,7 +175,7 @@ async function checkOne(path) {
         /\.ptf$/i.test(path) ? holdTrackObjects(file) : null,
     ]);
     try {
-        return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size)));
+        return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size, names === 'exact' ? 1 : 0)));
     } finally {
         release();
     }
@@ -259,7 +259,7 @@ async function handle(request) {
         return true;
     case 'check':
         try {
-            return await checkOne(request.path);
+            return await checkOne(request.path, request.names);
         } catch (error) {
             return stopped(request.path, error);
         }
