@@ -151,10 +151,14 @@ std::string catalogueJson()
 {
     nlohmann::ordered_json messages = nlohmann::ordered_json::array();
     for (const MessageEntry& entry : messageCatalogue()) {
+        nlohmann::ordered_json where = nlohmann::ordered_json::array();
+        for (const MessagePlace& place : entry.where)
+            where.push_back({ { "descriptor", place.descriptor }, { "field", place.field } });
         messages.push_back({ { "code", entry.code }, { "text", entry.text }, { "severity", entry.severity },
-            { "where", entry.where }, { "meaning", entry.meaning }, { "action", entry.action } });
+            { "where", std::move(where) }, { "meaning", entry.meaning }, { "action", entry.action } });
     }
-    const nlohmann::ordered_json document { { "version", 1 }, { "messages", std::move(messages) } };
+    // Version 2: "where" became a list of places, each a descriptor and a field.
+    const nlohmann::ordered_json document { { "version", 2 }, { "messages", std::move(messages) } };
     return document.dump(2) + "\n";
 }
 
@@ -162,7 +166,7 @@ std::string catalogueJson()
 std::string entryText(const MessageEntry& entry)
 {
     return std::string(entry.code) + "  " + entry.text + "\n" + "Severity: " + entry.severity + "\n" + "Where: "
-        + entry.where + "\n" + "Meaning: " + entry.meaning + "\n" + "Action: " + entry.action + "\n";
+        + whereText(entry) + "\n" + "Meaning: " + entry.meaning + "\n" + "Action: " + entry.action + "\n";
 }
 
 int explain(const std::vector<std::string>& words, bool json, std::ostream& out, std::ostream& err)

@@ -1,7 +1,6 @@
 #include "frontend/messages.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 
 namespace meshprobe {
@@ -26,485 +25,778 @@ constexpr const char* kSize = "Re-export the file. The size in bytes before an a
                               "before it; when it does not, the array was written for another layout.";
 constexpr const char* kEmpty = "Give the node what it needs in the modelling tool, or remove it, and export again.";
 
-// Code order; a new message takes the next free code of its family.
-constexpr std::array kCatalogue = std::to_array<MessageEntry>({
+// Code order; a new message takes the next free code of its family. A C array
+// rather than std::array: the lists of places are kept alive only by being
+// initialised in place.
+constexpr MessageEntry kCatalogue[] = {
     // MP1xxx: the container and the reader.
-    { "MP1001", "Unexpected end of file.", "error", "any node: the field being read",
-        "The file ends before the node being read is complete. The byte offset is the size of the file.", kCutShort },
-    { "MP1002", "Header validation check failed.", "error", "any object: the word after the descriptor",
-        "An object's header must hold 1 after its descriptor reference, before the object's name.", kTable },
+    { "MP1001", "Unexpected end of file.", "error", { { anyNode, "the field being read" } },
+        "Every field is read only when the bytes it needs are left: 4 for a word, for a name or an array the length "
+        "its count or size word gives. Here fewer bytes are left than the field needs: the file ends inside the "
+        "node being read, or before the root reference when it holds fewer than 4 bytes. The byte offset is the "
+        "size of the file.", kCutShort },
+    { "MP1002", "Header validation check failed.", "error", { { anyNode, "the header's word after the descriptor" } },
+        "A new object's header holds its descriptor index (and a new descriptor's name), then a check word, then "
+        "the object's name. The check word must be 1; here it is not.", kTable },
     { "MP1003", "Object index is greater than the number of ndoes read plus 1.", "error",
-        "any node reference: the object index",
-        "A node reference names a node read before, or the next new node; this one names a node further on.", kTable },
+        { { anyNode, "the object index of a node reference" } },
+        "A node reference is an index into the node table. It is compared with the number of entries read so far "
+        "and may be at most that number: 0 for null, an entry read before, or the next free position, where a new "
+        "object follows. This index is larger; an index with the top bit set counts as larger, never as negative.",
+        kTable },
     { "MP1004", "Object index references a node that is still being read.", "error",
-        "any node reference: the object index",
-        "A node refers to itself or to a node that contains it: the scene graph would be a loop.", kTable },
-    { "MP1005", "Reference to object node references descriptor node", "error", "any node reference: the object index",
-        "A node reference must name an object; this one names a descriptor entry of the node table.", kTable },
-    { "MP1006", "Objects are nested too deeply.", "error", "any node reference",
-        "Objects inside objects go deeper than the checker follows (1024 levels).",
-        kTable },
+        { { anyNode, "the object index of a node reference" } },
+        "A node reference must name a complete node. This one names the entry kept for an object whose body is "
+        "still being read: the node itself or a node that contains it, so the scene graph would be a loop.", kTable },
+    { "MP1005", "Reference to object node references descriptor node", "error",
+        { { anyNode, "the object index of a node reference" } },
+        "A node reference must name an object, or be 0 for null. This index names an entry of the node table that "
+        "holds a descriptor.", kTable },
+    { "MP1006", "Objects are nested too deeply.", "error", { { anyNode, "a node reference" } },
+        "Each new object read inside another's body is one level deeper. The depth is compared with 1024 levels, "
+        "and a new object below them is refused; real files nest a few dozen.", kTable },
     { "MP1007", "Descriptor index references a null descriptor or is negative.", "error",
-        "any object: the descriptor index",
-        "An object's descriptor index must name a descriptor entry of the node table (1 or more).", kTable },
+        { { anyNode, "the descriptor index in an object's header" } },
+        "A new object's descriptor index names the node table's entry of its type and must not be 0; it is 0. An "
+        "index with the top bit set is not taken as negative: it gives MP1008.", kTable },
     { "MP1008", "Descriptor index is greater than the number of nodes read plus 1.", "error",
-        "any object: the descriptor index",
-        "A descriptor index names a descriptor read before, or a new one that follows right here; this one names an "
-        "entry further on.",
+        { { anyNode, "the descriptor index in an object's header" } },
+        "A new object's descriptor index is compared with the node table: it must name a descriptor read before, or "
+        "be the position right after the object, where a new descriptor's name follows. This index is larger.",
         kTable },
-    { "MP1009", "Reference to descriptor node references object node", "error", "any object: the descriptor index",
-        "An object's descriptor index must name a descriptor; this one names an object, or an entry still being read.",
-        kTable },
-    { "MP1010", "Descriptor string length is invalid.", "error", "any object: the length of a new descriptor name",
-        "The length of a descriptor name must be that of one of the node types of the format.", kReexport },
+    { "MP1009", "Reference to descriptor node references object node", "error",
+        { { anyNode, "the descriptor index in an object's header" } },
+        "A descriptor index below the position right after the object must name a descriptor entry of the node "
+        "table. This one names an object, or the object's own entry, still being read.", kTable },
+    { "MP1010", "Descriptor string length is invalid.", "error",
+        { { anyNode, "the length of a new descriptor's name" } },
+        "The length before a new descriptor's name counts its letters and the zero byte after them. It must be the "
+        "length of one of the format's node type names plus 1 (16 for \"GroupDescriptor\"); this length is none of "
+        "them. A name of a permitted length that the format does not know is no error: its object is kept without a "
+        "body.", kReexport },
 
     // MP2xxx: node bodies, by node type.
-    { "MP2001", "Geometry version not 1.", "error", "GeometryDescriptor: version",
-        "A Geometry node's version must be 1.", kReexport },
-    { "MP2002", "Vertex list is not a valid vertex list.", "error", "GeometryDescriptor: vertex list",
-        "A Geometry node's first child must be a plain or a region-morph vertex list.", kChild },
-    { "MP2003", "Index list is not a valid index list.", "error", "GeometryDescriptor: index list",
-        "A Geometry node's second child must be a tri list or a tri strip.", kChild },
-    { "MP2004", "Shape version not 1.", "error", "ShapeDescriptor: version", "A Shape node's version must be 1.",
-        kReexport },
-    { "MP2005", "Expected 1 after the version", "error", "ShapeDescriptor: the word after the version",
-        "A Shape node holds 1 after its version.", kReexport },
-    { "MP2006", "Expected appearance node.", "error", "ShapeDescriptor: appearance",
-        "A Shape node's first child must be an Appearance node.", kChild },
-    { "MP2007", "Expected geometry node.", "error", "ShapeDescriptor: geometry",
-        "A Shape node's second child must be a Geometry node.", kChild },
-    { "MP2008", "Portal version not 1.", "error", "PortalDescriptor: version", "A Portal node's version must be 1.",
-        kReexport },
-    { "MP2009", "Expected 1 after version.", "error",
-        "PortalDescriptor, PlainVertexListDescriptor, RegionMorphVertexListDescriptor: the word after the version",
-        "Portals and vertex lists hold 1 after their version.", kReexport },
-    { "MP2010", "Portal child must be a plain vertex list.", "error", "PortalDescriptor: vertex list",
-        "A Portal node's child must be a plain vertex list.", kChild },
-    { "MP2011", "Point light version must be 1.", "error", "PointLightDescriptor: version",
-        "A Point Light node's version must be 1.", kReexport },
-    { "MP2012", "Expected 3 after version.", "error", "PointLightDescriptor: the word after the version",
-        "A Point Light node holds 3 after its version.", kReexport },
-    { "MP2013", "Group version not 1 or expected 1 after bounding box.", "error",
-        "GroupDescriptor: version, the word after the bounding box",
-        "A Group node's version must be 1, and the word after its bounding box must be 1.", kReexport },
-    { "MP2014", "Expected at least 1 child in group.", "error", "GroupDescriptor: child count",
-        "A Group node must hold at least one child.", kEmpty },
-    { "MP2015", "Too many children.", "error", "GroupDescriptor, LodSwitchDescriptor, StateSwitchDescriptor: child count",
-        "The child count is larger than an array in one file can hold.", kCount },
-    { "MP2016", "Size of array of child list pointers is not a multiple of 4 bytes.", "error",
-        "GroupDescriptor: size of the child array",
-        "A Group node's child array takes 4 bytes a child; its size in bytes must be 4 times the child count.",
-        kSize },
-    { "MP2017", "Child node type is not allowed.", "error",
-        "GroupDescriptor, TransformDescriptor, BillboardDescriptor, AnimatedTransformDescriptor, "
-        "SelfLightingDescriptor: children",
-        "A container holds only nodes that can stand in a model's tree: groups, transforms, billboards, animated "
-        "transforms, switches, app nodes, empties, point lights, portals, shapes and self-lighting nodes. Geometry, "
-        "appearances, textures and lists belong inside a Shape.",
+    { "MP2001", "Geometry version not 1.", "error", { { "GeometryDescriptor", "version" } },
+        "The first word of a Geometry body, its version, must be 1; it is not.", kReexport },
+    { "MP2002", "Vertex list is not a valid vertex list.", "error", { { "GeometryDescriptor", "vertex list" } },
+        "A Geometry's first reference, after its version, must name a plain or a region-morph vertex list. It names "
+        "another node type, or null.", kChild },
+    { "MP2003", "Index list is not a valid index list.", "error", { { "GeometryDescriptor", "index list" } },
+        "A Geometry's second reference must name a tri list or a tri strip. It names another node type, or null.",
         kChild },
+    { "MP2004", "Shape version not 1.", "error", { { "ShapeDescriptor", "version" } },
+        "The first word of a Shape body, its version, must be 1; it is not.", kReexport },
+    { "MP2005", "Expected 1 after the version", "error", { { "ShapeDescriptor", "the word after the version" } },
+        "The word after a Shape's version must be 1; it is not.", kReexport },
+    { "MP2006", "Expected appearance node.", "error", { { "ShapeDescriptor", "appearance" } },
+        "A Shape's first reference must name an Appearance node. It names another node type, or null, which a Shape "
+        "does not accept.", kChild },
+    { "MP2007", "Expected geometry node.", "error", { { "ShapeDescriptor", "geometry" } },
+        "A Shape's second reference must name a Geometry node. It names another node type, or null.", kChild },
+    { "MP2008", "Portal version not 1.", "error", { { "PortalDescriptor", "version" } },
+        "The first word of a Portal body, its version, must be 1; it is not.", kReexport },
+    { "MP2009", "Expected 1 after version.", "error",
+        { { "PortalDescriptor", "the word after the version" },
+          { "PlainVertexListDescriptor", "the word after the version" },
+          { "RegionMorphVertexListDescriptor", "the word after the version" } },
+        "The word after the version of a Portal, and of a vertex list (plain or region-morph), must be 1; it is not.",
+        kReexport },
+    { "MP2010", "Portal child must be a plain vertex list.", "error", { { "PortalDescriptor", "vertex list" } },
+        "A Portal's reference must name a plain vertex list. It names a region-morph vertex list, another node "
+        "type, or null.", kChild },
+    { "MP2011", "Point light version must be 1.", "error", { { "PointLightDescriptor", "version" } },
+        "The first word of a Point Light body, its version, must be 1; it is not.", kReexport },
+    { "MP2012", "Expected 3 after version.", "error", { { "PointLightDescriptor", "the word after the version" } },
+        "The word after a Point Light's version must be 3; it is not.", kReexport },
+    { "MP2013", "Group version not 1 or expected 1 after bounding box.", "error",
+        { { "GroupDescriptor", "version, the word after the bounding box" } },
+        "After reading its bounding box a Group tests two words: the word after the box must be 1, and its version "
+        "must be 1. One of them is not.", kReexport },
+    { "MP2014", "Expected at least 1 child in group.", "error", { { "GroupDescriptor", "child count" } },
+        "A Group's child count must not be 0; it is 0.", kEmpty },
+    { "MP2015", "Too many children.", "error",
+        { { "GroupDescriptor", "child count" }, { "LodSwitchDescriptor", "child count" },
+          { "StateSwitchDescriptor", "child count" } },
+        "The child count is compared with the most children the node's arrays can describe: 1073741823 (0x3FFFFFFF) "
+        "for a Group, 536870911 (0x1FFFFFFF) for a LOD or State Switch, whose distances and values take 8 bytes "
+        "each. This count is larger.", kCount },
+    { "MP2016", "Size of array of child list pointers is not a multiple of 4 bytes.", "error",
+        { { "GroupDescriptor", "size of the child array" } },
+        "A Group's size word is divided by its child count, rounded down, and the result must be 4, a child "
+        "reference taking 4 bytes: sizes from 4 times the count up to 5 times the count less 1 pass, multiples of 4 "
+        "or not. This size is smaller, or larger.", kSize },
+    { "MP2017", "Child node type is not allowed.", "error",
+        { { "GroupDescriptor", "children" }, { "TransformDescriptor", "child" }, { "BillboardDescriptor", "child" },
+          { "AnimatedTransformDescriptor", "child" }, { "SelfLightingDescriptor", "child" } },
+        "Each child of a Group, and the one child of a Transform, Billboard, Animated Transform or Self Lighting "
+        "node, must be of a type that can stand in a model's tree: a group, transform, billboard, animated "
+        "transform, switch, app node, empty, point light, portal, shape or self-lighting node. This child is of "
+        "another type (geometry, an appearance, a texture, a list, a track type, or a descriptor name the format "
+        "does not know), or null.", kChild },
     { "MP2018", "App node version not 1 or expected 1 after bounding box.", "error",
-        "AppNodeDescriptor: version, the word after the bounding box",
-        "An App Node's version must be 1, and the word after its bounding box must be 1.", kReexport },
-    { "MP2019", "Expected 1 followed by 1 after bounding box.", "error", "AppNodeDescriptor: the words after the bounding box",
-        "An App Node holds 1 and then 1 again after its bounding box.", kReexport },
+        { { "AppNodeDescriptor", "version, the word after the bounding box" } },
+        "After reading its bounding box an App Node tests two words: the word after the box must be 1, and its "
+        "version must be 1. One of them is not.", kReexport },
+    { "MP2019", "Expected 1 followed by 1 after bounding box.", "error",
+        { { "AppNodeDescriptor", "the second word after the bounding box" } },
+        "After its bounding box an App Node holds the word 1 (tested with its version, MP2018) and then a second "
+        "word, which must be 1 as well; the second is not.", kReexport },
     { "MP2020", "Transform version not 1 or expected 1 after bounding box.", "error",
-        "TransformDescriptor, AnimatedTransformDescriptor: version, the word after the bounding box",
-        "A Transform node's version must be 1, and the word after its bounding box must be 1.", kReexport },
+        { { "TransformDescriptor", "version, the word after the bounding box" },
+          { "AnimatedTransformDescriptor", "version, the word after the bounding box" } },
+        "After reading its bounding box a Transform tests two words: the word after the box must be 1, and its "
+        "version must be 1. One of them is not. An Animated Transform begins with a Transform's body and reports "
+        "these two words with this message too.", kReexport },
     { "MP2021", "Billboard version not 1 or expected 1 after bounding box.", "error",
-        "BillboardDescriptor: version, the word after the bounding box",
-        "A Billboard node's version must be 1, and the word after its bounding box must be 1.", kReexport },
-    { "MP2022", "Expected 1 after child node.", "error", "AnimatedTransformDescriptor: the word after the child",
-        "An Animated Transform holds 1 after its child.", kReexport },
-    { "MP2023", "Frame count is 0.", "error", "AnimatedTransformDescriptor: frame count",
-        "An Animated Transform needs at least one frame.", kEmpty },
-    { "MP2024", "Too many frames.", "error", "AnimatedTransformDescriptor: frame count",
-        "The frame count is larger than an array in one file can hold.", kCount },
+        { { "BillboardDescriptor", "version, the word after the bounding box" } },
+        "After reading its bounding box a Billboard tests two words: the word after the box must be 1, and its "
+        "version must be 1. One of them is not.", kReexport },
+    { "MP2022", "Expected 1 after child node.", "error",
+        { { "AnimatedTransformDescriptor", "the word after the child" } },
+        "After its Transform part, which ends with its child, an Animated Transform holds a word that must be 1; it "
+        "is not.", kReexport },
+    { "MP2023", "Frame count is 0.", "error", { { "AnimatedTransformDescriptor", "frame count" } },
+        "An Animated Transform's frame count must not be 0; it is 0.", kEmpty },
+    { "MP2024", "Too many frames.", "error", { { "AnimatedTransformDescriptor", "frame count" } },
+        "The frame count is compared with 134217727 (0x7FFFFFF), the most frames of 32 bytes a size word can "
+        "describe. This count is larger.", kCount },
     { "MP2025", "Insufficient bytes allocated to the frame list.", "error",
-        "AnimatedTransformDescriptor: size of the frame list",
-        "Each frame takes 32 bytes; the frame list's size in bytes must be 32 times the frame count.", kSize },
+        { { "AnimatedTransformDescriptor", "size of the frame list" } },
+        "The frame list's size word is divided by 32, a frame's bytes, rounded down, and must equal the frame "
+        "count: sizes from 32 times the count up to 31 bytes more pass, and only the counted frames are read. This "
+        "size is smaller, or larger by 32 bytes or more.", kSize },
     { "MP2026", "Self lighting version not 1 or expected 1 after bounding box.", "error",
-        "SelfLightingDescriptor: version, the word after the bounding box",
-        "A Self Lighting node's version must be 1, and the word after its bounding box must be 1.", kReexport },
+        { { "SelfLightingDescriptor", "version, the word after the bounding box" } },
+        "After reading its bounding box a Self Lighting node tests two words: the word after the box must be 1, and "
+        "its version must be 1. One of them is not.", kReexport },
     { "MP2027", "Expected 1 before bounding box.", "error",
-        "GroupDescriptor, AppNodeDescriptor, TransformDescriptor, BillboardDescriptor, AnimatedTransformDescriptor, "
-        "SelfLightingDescriptor, LodSwitchDescriptor, StateSwitchDescriptor: the word before the bounding box",
-        "A container holds 1 before its bounding box.", kReexport },
-    { "MP2028", "Must have at least one index.", "error", "TriListDescriptor, TriStripDescriptor: index count",
-        "A tri list or tri strip needs at least one index.", kEmpty },
-    { "MP2029", "Too many indices.", "error", "TriListDescriptor, TriStripDescriptor: index count",
-        "The index count is larger than an array in one file can hold.", kCount },
+        { { "GroupDescriptor", "the word before the bounding box" },
+          { "AppNodeDescriptor", "the word before the bounding box" },
+          { "TransformDescriptor", "the word before the bounding box" },
+          { "BillboardDescriptor", "the word before the bounding box" },
+          { "AnimatedTransformDescriptor", "the word before the bounding box" },
+          { "SelfLightingDescriptor", "the word before the bounding box" },
+          { "LodSwitchDescriptor", "the word before the bounding box" },
+          { "StateSwitchDescriptor", "the word before the bounding box" } },
+        "The nodes with a bounding box (groups, app nodes, transforms, billboards, animated transforms, "
+        "self-lighting nodes and both switches) hold a word between their version and the box, which must be 1; it "
+        "is not. It is tested before the version, so a wrong version is reported only once this word is right.",
+        kReexport },
+    { "MP2028", "Must have at least one index.", "error",
+        { { "TriListDescriptor", "index count" }, { "TriStripDescriptor", "index count" },
+          { "PortalDescriptor", "index count" } },
+        "The count of an index list, a tri list's, a tri strip's or a Portal's, must not be 0; it is 0.", kEmpty },
+    { "MP2029", "Too many indices.", "error",
+        { { "TriListDescriptor", "index count" }, { "TriStripDescriptor", "index count" },
+          { "PortalDescriptor", "index count" } },
+        "The count of an index list (a tri list's, a tri strip's or a Portal's) is compared with 1073741823 "
+        "(0x3FFFFFFF), the most indices of 4 bytes a size word can describe. This count is larger.", kCount },
     { "MP2030", "Size of index array in bytes is not a multiple of 4.", "error",
-        "TriListDescriptor, TriStripDescriptor, RegionMorphVertexListDescriptor: size of the index array",
-        "Each index takes 4 bytes; the array's size in bytes must be a multiple of 4.", kSize },
+        { { "TriListDescriptor", "size of the index array" }, { "TriStripDescriptor", "size of the index array" },
+          { "PortalDescriptor", "size of the index array" },
+          { "RegionMorphVertexListDescriptor", "size of a region's index array" } },
+        "The size word of an index array, of a tri list, tri strip or Portal or of a region of a region-morph "
+        "vertex list, must be a multiple of 4, an index taking 4 bytes; it is not. For a region this is the only "
+        "test of the size; the others must also be 4 times their count (MP2031).", kSize },
     { "MP2031", "Size of index array in bytes is not 4 times the index count.", "error",
-        "TriListDescriptor, TriStripDescriptor: size of the index array",
-        "Each index takes 4 bytes; the array's size in bytes must be 4 times the index count.", kSize },
-    { "MP2032", "Tri list version must be 1.", "error", "TriListDescriptor, TriStripDescriptor: version",
-        "A tri list's or tri strip's version must be 1.", kReexport },
-    { "MP2033", "Expected 0 and 1 in that order after version.", "error", "TriListDescriptor: the words after the version",
-        "A tri list holds 0 and then 1 after its version.", kReexport },
-    { "MP2034", "Indices must be a multiple of 3.", "error", "TriListDescriptor: index count",
-        "A tri list holds three indices a triangle, so its index count must be a multiple of 3.", kReexport },
-    { "MP2035", "Child must be a tri list, tri strip, or null node.", "error", "TriStripDescriptor: child",
-        "A tri strip's child must be a tri list, another tri strip, or null.", kChild },
-    { "MP2036", "Expected 1 after the child.", "error", "TriStripDescriptor: the word after the child",
-        "A tri strip holds 1 after its child.", kReexport },
-    { "MP2037", "Must have at least 3 indices.", "error", "TriStripDescriptor: index count",
-        "A tri strip needs at least 3 indices, one triangle.", kEmpty },
-    { "MP2038", "Vertex array size 8 times the number of vertices.", "error",
-        "PlainVertexListDescriptor, RegionMorphVertexListDescriptor: size of a vertex array",
-        "Each vertex takes 8 bytes in a vertex array; its size in bytes must be 8 times the vertex count.", kSize },
-    { "MP2039", "Too many vertices.", "error", "PlainVertexListDescriptor, RegionMorphVertexListDescriptor: vertex count",
-        "The vertex count is larger than an array in one file can hold.", kCount },
-    { "MP2040", "Expected 0 between position and normal arrays.", "error",
-        "PlainVertexListDescriptor, RegionMorphVertexListDescriptor: the word between positions and normals",
-        "A vertex list holds 0 between its positions and its normals.", kReexport },
-    { "MP2041", "Expected 8 after region name.", "error", "RegionMorphVertexListDescriptor: region",
-        "Each region of a region-morph vertex list holds 8 after its name.", kReexport },
-    { "MP2042", "Expected 0 after normals.", "error", "RegionMorphVertexListDescriptor: region",
-        "Each region of a region-morph vertex list holds 0 after its normals.", kReexport },
-    { "MP2043", "Vertex list version is not 1.", "error",
-        "PlainVertexListDescriptor, RegionMorphVertexListDescriptor: version", "A vertex list's version must be 1.",
-        kReexport },
-    { "MP2044", "Expected 3 after normals.", "error", "PlainVertexListDescriptor: the word after the normals",
-        "A plain vertex list holds 3 after its normals.", kReexport },
-    { "MP2045", "Expected 0 and 3 in that order after normals.", "error",
-        "RegionMorphVertexListDescriptor: the words after the normals",
-        "A region-morph vertex list holds 0 and then 3 after its normals.", kReexport },
-    { "MP2046", "Expected at least 1 region.", "error", "RegionMorphVertexListDescriptor: region count",
-        "A region-morph vertex list needs at least one region.", kEmpty },
-    { "MP2047", "Coord size must be 32 or 0.", "error", "TextureCoordsDescriptor: size of a coordinate set",
-        "A set of texture coordinates takes 32 bytes, or 0 when the set is absent.", kSize },
-    { "MP2048", "U and V coord sizes must match.", "error", "TextureCoordsDescriptor: size of the V coordinates",
-        "The U and V coordinates of a set are both present (32 bytes) or both absent (0).", kSize },
-    { "MP2049", "Texture version is not 2.", "error", "TextureDescriptor: version", "A Texture node's version must be 2.",
-        kReexport },
-    { "MP2050", "Length of path string is invalid.", "error", "TextureDescriptor: length of the file name",
-        "A texture's file name must be at least one character and its ending zero (a length of 2 or more).",
-        "Give the texture a file name in the modelling tool and export again." },
-    { "MP2051", "Appearance version is not 2.", "error", "AppearanceDescriptor: version",
-        "An Appearance node's version must be 2.", kReexport },
-    { "MP2052", "Diffuse texture is not a texture node.", "error", "AppearanceDescriptor: diffuse texture",
-        "Each texture slot of an appearance holds a Texture node or null.", kChild },
-    { "MP2053", "Unknown texture 1 is not a texture node.", "error", "AppearanceDescriptor: second texture slot",
-        "Each texture slot of an appearance holds a Texture node or null.", kChild },
-    { "MP2054", "Light map texture is not a texture node.", "error", "AppearanceDescriptor: light map",
-        "Each texture slot of an appearance holds a Texture node or null.", kChild },
-    { "MP2055", "Shineness map texture is not a texture node.", "error", "AppearanceDescriptor: shininess map",
-        "Each texture slot of an appearance holds a Texture node or null.", kChild },
-    { "MP2056", "Environment map texture is not a texture node.", "error", "AppearanceDescriptor: environment map",
-        "Each texture slot of an appearance holds a Texture node or null.", kChild },
-    { "MP2057", "Mask texture is not a texture node.", "error", "AppearanceDescriptor: mask",
-        "Each texture slot of an appearance holds a Texture node or null.", kChild },
-    { "MP2058", "Unknown texture 2 is not a texture node.", "error", "AppearanceDescriptor: seventh texture slot",
-        "Each texture slot of an appearance holds a Texture node or null.", kChild },
-    { "MP2059", "Texture coords version must be 1.", "error", "TextureCoordsDescriptor: version",
-        "A Texture Coords node's version must be 1.", kReexport },
-    { "MP2060", "Expected 4 and 3 in that order after version.", "error",
-        "TextureCoordsDescriptor: the words after the version", "A Texture Coords node holds 4 and then 3 after its version.",
-        kReexport },
-    { "MP2061", "Lod Switch version must be 1.", "error", "LodSwitchDescriptor: version",
-        "A LOD Switch's version must be 1.", kReexport },
-    { "MP2062", "Expected 2 after bounding box.", "error",
-        "LodSwitchDescriptor, StateSwitchDescriptor: the word after the bounding box",
-        "A switch holds 2 after its bounding box.", kReexport },
-    { "MP2063", "Lod switch requires at least one child.", "error", "LodSwitchDescriptor: child count",
-        "A LOD Switch needs at least one level, one child.", kEmpty },
-    { "MP2064", "Size of distance array in bytes must be a multiple of 8.", "error",
-        "LodSwitchDescriptor: size of the distance array", "Each distance takes 8 bytes.", kSize },
-    { "MP2065", "Size of distance array in bytes must be 8 times the number of children.", "error",
-        "LodSwitchDescriptor: size of the distance array", "A LOD Switch has one distance (8 bytes) for each child.",
+        { { "TriListDescriptor", "size of the index array" }, { "TriStripDescriptor", "size of the index array" },
+          { "PortalDescriptor", "size of the index array" } },
+        "The size word of a tri list's, tri strip's or Portal's index list is divided by 4 and must equal the index "
+        "count before it: as it is a multiple of 4 (MP2030), it must be exactly 4 times the count. It is not.",
         kSize },
-    { "MP2066", "The distance at index 0 must be 0.0.", "error", "LodSwitchDescriptor: distances",
-        "The first level of detail starts at distance 0.", "Set the first LOD distance to 0 and export again." },
+    { "MP2032", "Tri list version must be 1.", "error",
+        { { "TriListDescriptor", "version" }, { "TriStripDescriptor", "version" } },
+        "The first word of a tri list body, its version, must be 1, and so must a tri strip's, which has no message "
+        "of its own. It is not.", kReexport },
+    { "MP2033", "Expected 0 and 1 in that order after version.", "error",
+        { { "TriListDescriptor", "the two words after the version" } },
+        "A tri list holds two words after its version. Both are read, then the first must be 0 and the second 1; "
+        "they are not.", kReexport },
+    { "MP2034", "Indices must be a multiple of 3.", "error", { { "TriListDescriptor", "index count" } },
+        "Once its index list is read, a tri list's index count is divided by 3 and must leave no remainder, as each "
+        "triangle takes three indices. It leaves one.", kReexport },
+    { "MP2035", "Child must be a tri list, tri strip, or null node.", "error", { { "TriStripDescriptor", "child" } },
+        "A tri strip's reference, after its version, must name a tri list, another tri strip, or null. It names "
+        "another node type.", kChild },
+    { "MP2036", "Expected 1 after the child.", "error", { { "TriStripDescriptor", "the word after the child" } },
+        "The word after a tri strip's child must be 1; it is not.", kReexport },
+    { "MP2037", "Must have at least 3 indices.", "error", { { "TriStripDescriptor", "index count" } },
+        "Once its index list has passed its own tests, a tri strip's index count is compared with 3, one triangle, "
+        "and must be 3 or more. It is 1 or 2.", kEmpty },
+    { "MP2038", "Vertex array size 8 times the number of vertices.", "error",
+        { { "PlainVertexListDescriptor", "size of a position, normal or channel array" },
+          { "RegionMorphVertexListDescriptor", "size of a position, normal or channel array, its own or a region's" } },
+        "Each position, normal and channel array starts with its size word, which must be 0 (the array is absent) "
+        "or exactly 8 times the vertex count before it, a value taking 8 bytes; a region's arrays use the region's "
+        "own count. This size is neither; with a vertex count of 0 every size but 0 fails.", kSize },
+    { "MP2039", "Too many vertices.", "error",
+        { { "PlainVertexListDescriptor", "vertex count" },
+          { "RegionMorphVertexListDescriptor", "vertex count, its own or a region's" } },
+        "A vertex count, of a vertex list or of a region of a region-morph list, is compared with 536870911 "
+        "(0x1FFFFFFF), the most values of 8 bytes a size word can describe. This count is larger.", kCount },
+    { "MP2040", "Expected 0 between position and normal arrays.", "error",
+        { { "PlainVertexListDescriptor", "the word between positions and normals" },
+          { "RegionMorphVertexListDescriptor", "the word between positions and normals, its own or a region's" } },
+        "After its three position arrays a vertex block, of a vertex list or of a region, holds a word that must be "
+        "0 before its normal arrays; it is not.", kReexport },
+    { "MP2041", "Expected 8 after region name.", "error",
+        { { "RegionMorphVertexListDescriptor", "a region's word after its name" } },
+        "Each region of a region-morph vertex list holds a word after its name that must be 8. It is tested once "
+        "the word after it has been read too; it is not 8.", kReexport },
+    { "MP2042", "Expected 0 after normals.", "error",
+        { { "RegionMorphVertexListDescriptor", "a region's word after its normals" } },
+        "Each region of a region-morph vertex list holds a word after its normal arrays that must be 0; it is not.",
+        kReexport },
+    { "MP2043", "Vertex list version is not 1.", "error",
+        { { "PlainVertexListDescriptor", "version" }, { "RegionMorphVertexListDescriptor", "version" } },
+        "The first word of a vertex list body, plain or region-morph, its version, must be 1; it is not.",
+        kReexport },
+    { "MP2044", "Expected 3 after normals.", "error",
+        { { "PlainVertexListDescriptor", "the word after the normals" } },
+        "After its normal arrays a plain vertex list holds a word that must be 3; it is not.", kReexport },
+    { "MP2045", "Expected 0 and 3 in that order after normals.", "error",
+        { { "RegionMorphVertexListDescriptor", "the two words after the normals" } },
+        "After its normal arrays a region-morph vertex list holds two words. Both are read, then the first must be "
+        "0 and the second 3; they are not.", kReexport },
+    { "MP2046", "Expected at least 1 region.", "error", { { "RegionMorphVertexListDescriptor", "region count" } },
+        "A region-morph vertex list's region count must not be 0; it is 0.", kEmpty },
+    { "MP2047", "Coord size must be 32 or 0.", "error",
+        { { "TextureCoordsDescriptor", "U size of a coordinate set" } },
+        "Each of the two coordinate sets of a Texture Coords node starts with the size of its U coordinates, which "
+        "must be 32 (four values of 8 bytes: the set is present) or 0 (absent). It is neither.", kSize },
+    { "MP2048", "U and V coord sizes must match.", "error",
+        { { "TextureCoordsDescriptor", "V size of a coordinate set" } },
+        "The size of a set's V coordinates is compared with its U size and must equal it: 32 after 32, 0 after 0. "
+        "It differs.", kSize },
+    { "MP2049", "Texture version is not 2.", "error", { { "TextureDescriptor", "version" } },
+        "The first word of a Texture body, its version, must be 2; it is not.", kReexport },
+    { "MP2050", "Length of path string is invalid.", "error", { { "TextureDescriptor", "length of the file name" } },
+        "The length word before a texture's file name counts the name and the zero byte after it, and must be 2 or "
+        "more; 0 or 1 leaves no room for a name. Only the length is tested: a name whose first byte is zero passes "
+        "here, and meshtool validate reports its node (MP4001).",
+        "Give the texture a file name in the modelling tool and export again." },
+    { "MP2051", "Appearance version is not 2.", "error", { { "AppearanceDescriptor", "version" } },
+        "The first word of an Appearance body, its version, must be 2; it is not.", kReexport },
+    { "MP2052", "Diffuse texture is not a texture node.", "error", { { "AppearanceDescriptor", "diffuse texture" } },
+        "An Appearance holds seven texture slots, each a reference that must name a Texture node or be null, tested "
+        "as it is read. Its first slot (the diffuse texture) names another node type.", kChild },
+    { "MP2053", "Unknown texture 1 is not a texture node.", "error",
+        { { "AppearanceDescriptor", "second texture slot" } },
+        "An Appearance holds seven texture slots, each a reference that must name a Texture node or be null, tested "
+        "as it is read. Its second slot names another node type.", kChild },
+    { "MP2054", "Light map texture is not a texture node.", "error", { { "AppearanceDescriptor", "light map" } },
+        "An Appearance holds seven texture slots, each a reference that must name a Texture node or be null, tested "
+        "as it is read. Its third slot (the light map) names another node type.", kChild },
+    { "MP2055", "Shineness map texture is not a texture node.", "error",
+        { { "AppearanceDescriptor", "shininess map" } },
+        "An Appearance holds seven texture slots, each a reference that must name a Texture node or be null, tested "
+        "as it is read. Its fourth slot (the shininess map) names another node type.", kChild },
+    { "MP2056", "Environment map texture is not a texture node.", "error",
+        { { "AppearanceDescriptor", "environment map" } },
+        "An Appearance holds seven texture slots, each a reference that must name a Texture node or be null, tested "
+        "as it is read. Its fifth slot (the environment map) names another node type.", kChild },
+    { "MP2057", "Mask texture is not a texture node.", "error", { { "AppearanceDescriptor", "mask" } },
+        "An Appearance holds seven texture slots, each a reference that must name a Texture node or be null, tested "
+        "as it is read. Its sixth slot (the mask) names another node type.", kChild },
+    { "MP2058", "Unknown texture 2 is not a texture node.", "error",
+        { { "AppearanceDescriptor", "seventh texture slot" } },
+        "An Appearance holds seven texture slots, each a reference that must name a Texture node or be null, tested "
+        "as it is read. Its seventh slot names another node type.", kChild },
+    { "MP2059", "Texture coords version must be 1.", "error", { { "TextureCoordsDescriptor", "version" } },
+        "The first word of a Texture Coords node body, its version, must be 1; it is not.", kReexport },
+    { "MP2060", "Expected 4 and 3 in that order after version.", "error",
+        { { "TextureCoordsDescriptor", "the two words after the version" } },
+        "A Texture Coords node holds two words after its version. Both are read, then the first must be 4 and the "
+        "second 3; they are not.", kReexport },
+    { "MP2061", "Lod Switch version must be 1.", "error", { { "LodSwitchDescriptor", "version" } },
+        "A LOD Switch tests its version after reading its bounding box; the version must be 1, and it is not.",
+        kReexport },
+    { "MP2062", "Expected 2 after bounding box.", "error",
+        { { "LodSwitchDescriptor", "the word after the bounding box" },
+          { "StateSwitchDescriptor", "the word after the bounding box" } },
+        "The word after a switch's bounding box must be 2 (the other nodes with a box hold 1 there); it is not.",
+        kReexport },
+    { "MP2063", "Lod switch requires at least one child.", "error", { { "LodSwitchDescriptor", "child count" } },
+        "A LOD Switch's child count, its number of levels, must not be 0; it is 0.", kEmpty },
+    { "MP2064", "Size of distance array in bytes must be a multiple of 8.", "error",
+        { { "LodSwitchDescriptor", "size of the distance array" } },
+        "The size word of a LOD Switch's distances must be a multiple of 8, a distance taking 8 bytes; it is not.",
+        kSize },
+    { "MP2065", "Size of distance array in bytes must be 8 times the number of children.", "error",
+        { { "LodSwitchDescriptor", "size of the distance array" } },
+        "The size of a LOD Switch's distances is divided by 8 and must equal its child count, one distance for each "
+        "level. It does not.", kSize },
+    { "MP2066", "The distance at index 0 must be 0.0.", "error", { { "LodSwitchDescriptor", "first distance" } },
+        "The first distance of a LOD Switch is compared with 0.0 and must equal it (-0.0 passes, a NaN does not): "
+        "the first level starts at the viewer. It does not.", "Set the first LOD distance to 0 and export again." },
     { "MP2067", "Distances at each successive LoD must be greater than the previous distance.", "error",
-        "LodSwitchDescriptor: distances",
-        "The distances of a LOD Switch rise from one level to the next; two levels at the same distance, or in the "
-        "wrong order, are refused.",
+        { { "LodSwitchDescriptor", "distances" } },
+        "Each distance after the first is compared with the one before and must be greater, so two levels at the "
+        "same distance, or in the wrong order, are refused; a NaN on either side passes.",
         "Order the levels of detail by distance, each farther than the one before, and export again." },
     { "MP2068", "Size of child array in bytes must be a multiple of 4.", "error",
-        "LodSwitchDescriptor, StateSwitchDescriptor: size of the child array", "Each child takes 4 bytes.", kSize },
+        { { "LodSwitchDescriptor", "size of the child array" },
+          { "StateSwitchDescriptor", "size of the child array" } },
+        "The size word of a switch's child array must be a multiple of 4, a child reference taking 4 bytes; it is "
+        "not.", kSize },
     { "MP2069", "Size of child array in bytes must be 4 times the number of children.", "error",
-        "LodSwitchDescriptor: size of the child array", "Each child takes 4 bytes; the size must be 4 times the count.",
+        { { "LodSwitchDescriptor", "size of the child array" } },
+        "The size of a LOD Switch's child array is divided by 4 and must equal its child count. It does not.",
         kSize },
     { "MP2070", "Child node is not a valid container child.", "error",
-        "LodSwitchDescriptor, StateSwitchDescriptor: children",
-        "A switch holds only nodes that can stand in a model's tree: groups, transforms, billboards, animated "
-        "transforms, switches, app nodes, empties, point lights, portals, shapes and self-lighting nodes.",
-        kChild },
-    { "MP2071", "State switch version must be 1.", "error", "StateSwitchDescriptor: version",
-        "A State Switch's version must be 1.", kReexport },
-    { "MP2072", "Expected 0 after variable name.", "error", "StateSwitchDescriptor: variable name",
-        "A State Switch's variable name ends with a zero byte.", kReexport },
-    { "MP2073", "State switch requires at least one child.", "error", "StateSwitchDescriptor: child count",
-        "A State Switch needs at least one child.", kEmpty },
+        { { "LodSwitchDescriptor", "children" }, { "StateSwitchDescriptor", "children" } },
+        "Each child of a LOD or State Switch must be of a type that can stand in a model's tree: a group, "
+        "transform, billboard, animated transform, switch, app node, empty, point light, portal, shape or "
+        "self-lighting node. This child is of another type, or null.", kChild },
+    { "MP2071", "State switch version must be 1.", "error", { { "StateSwitchDescriptor", "version" } },
+        "A State Switch tests its version after reading its bounding box; the version must be 1, and it is not.",
+        kReexport },
+    { "MP2072", "Expected 0 after variable name.", "error",
+        { { "StateSwitchDescriptor", "the byte after the variable name" } },
+        "After its variable name, a length and that many bytes, a State Switch holds one byte that must be 0; it is "
+        "not.", kReexport },
+    { "MP2073", "State switch requires at least one child.", "error", { { "StateSwitchDescriptor", "child count" } },
+        "A State Switch's child count must not be 0; it is 0.", kEmpty },
     { "MP2074", "Size of value array in bytes must be a multiple of 8.", "error",
-        "StateSwitchDescriptor: size of the value array", "Each value takes 8 bytes.", kSize },
+        { { "StateSwitchDescriptor", "size of the value array" } },
+        "The size word of a State Switch's values must be a multiple of 8, a value taking 8 bytes; it is not.",
+        kSize },
     { "MP2075", "Size of value array in bytes must by 8 times the child count plus 1.", "error",
-        "StateSwitchDescriptor: size of the value array",
-        "A State Switch holds one value (8 bytes) more than it has children.", kSize },
+        { { "StateSwitchDescriptor", "size of the value array" } },
+        "The size of a State Switch's values is divided by 8 and must equal its child count plus 1: a State Switch "
+        "holds one value more than it has children. It does not.", kSize },
     { "MP2076", "Size of child array in bytes must be 4 times the child count.", "error",
-        "StateSwitchDescriptor: size of the child array", "Each child takes 4 bytes; the size must be 4 times the count.",
+        { { "StateSwitchDescriptor", "size of the child array" } },
+        "The size of a State Switch's child array is divided by 4 and must equal its child count. It does not.",
         kSize },
-    { "MP2077", "Expected appearance or null node.", "error", "X_SectionDescriptor, F_SectionDescriptor: appearance",
-        "A section's surface is an Appearance node or null.", kChild },
-    { "MP2078", "X Section version must be 3.", "error", "X_SectionDescriptor: version",
-        "An X Section's version must be 3.", kReexport },
-    { "MP2079", "F Section version must be 5.", "error", "F_SectionDescriptor: version",
-        "An F Section's version must be 5.", kReexport },
-    { "MP2080", "Expected texture coords node.", "error", "F_SectionDescriptor: texture coordinates",
-        "An F Section's texture coordinates are a Texture Coords node or null.", kChild },
-    { "MP2081", "Segment version must be 2.", "error", "SegmentDescriptor: version", "A Segment's version must be 2.",
-        kReexport },
-    { "MP2082", "Must have at least 2 X Sections.", "error", "SegmentDescriptor: X Section count",
-        "A track segment is built between X Sections and needs at least two.", kEmpty },
-    { "MP2083", "Too many X Sections", "error", "SegmentDescriptor: X Section count",
-        "The X Section count is larger than an array in one file can hold.", kCount },
+    { "MP2077", "Expected appearance or null node.", "error",
+        { { "F_SectionDescriptor", "appearance" }, { "W_SectionDescriptor", "a wall texture's appearance" } },
+        "The appearance reference of an F Section, and that of each wall texture of a W Section, must name an "
+        "Appearance node or be null. It names another node type.", kChild },
+    { "MP2078", "X Section version must be 3.", "error", { { "X_SectionDescriptor", "version" } },
+        "The first word of an X Section body, its version, must be 3; it is not.", kReexport },
+    { "MP2079", "F Section version must be 5.", "error", { { "F_SectionDescriptor", "version" } },
+        "The first word of an F Section body, its version, must be 5; it is not.", kReexport },
+    { "MP2080", "Expected texture coords node.", "error", { { "F_SectionDescriptor", "texture coordinates" } },
+        "When an F Section's appearance has a diffuse or a light-map texture, a texture coordinates reference "
+        "follows it, which must name a Texture Coords node or be null. It names another node type.", kChild },
+    { "MP2081", "Segment version must be 2.", "error", { { "SegmentDescriptor", "version" } },
+        "The first word of a Segment body, its version, must be 2; it is not.", kReexport },
+    { "MP2082", "Must have at least 2 X Sections.", "error", { { "SegmentDescriptor", "X Section count" } },
+        "A segment's X Section count is compared with 2 and must be 2 or more: a segment lies between X Sections. "
+        "It is 0 or 1.", kEmpty },
+    { "MP2083", "Too many X Sections", "error", { { "SegmentDescriptor", "X Section count" } },
+        "A segment's X Section count is compared with 1073741823 (0x3FFFFFFF) and must be below it. This count is "
+        "not.", kCount },
     { "MP2084", "Size of X Section pointer array in bytes must be a multiple of 4.", "error",
-        "SegmentDescriptor: size of the X Section array", "Each X Section reference takes 4 bytes.", kSize },
+        { { "SegmentDescriptor", "size of the X Section array" } },
+        "The size word of a segment's X Section list must be a multiple of 4, a reference taking 4 bytes; it is not.",
+        kSize },
     { "MP2085", "Size of X Section pointer array in bytes must be 4 times the number of X Sections.", "error",
-        "SegmentDescriptor: size of the X Section array", "Each X Section reference takes 4 bytes.", kSize },
-    { "MP2086", "Expected X Section.", "error", "SegmentDescriptor: X Sections",
-        "Every entry of a segment's X Section list must be an X Section node.", kChild },
-    { "MP2087", "Too many F Sections", "error", "SegmentDescriptor: F Section count",
-        "The F Section count is larger than an array in one file can hold.", kCount },
+        { { "SegmentDescriptor", "size of the X Section array" } },
+        "The size of a segment's X Section list is divided by 4 and must equal the X Section count: exactly 4 bytes "
+        "a reference, where a track's lists let a few more pass. It does not.", kSize },
+    { "MP2086", "Expected X Section.", "error", { { "SegmentDescriptor", "X Sections" } },
+        "Each reference of a segment's X Section list must name an X Section node; another node type, or null, is "
+        "refused.", kChild },
+    { "MP2087", "Too many F Sections", "error", { { "SegmentDescriptor", "F Section count" } },
+        "A segment's F Section count is compared with 1073741823 (0x3FFFFFFF) and must be below it; 0 is allowed, "
+        "and then no size word or list follows, but the count is tested first. This count is not.", kCount },
     { "MP2088", "Size of F Section pointer array in bytes must be a multiple of 4.", "error",
-        "SegmentDescriptor: size of the F Section array", "Each F Section reference takes 4 bytes.", kSize },
+        { { "SegmentDescriptor", "size of the F Section array" } },
+        "The size word of a segment's F Section list must be a multiple of 4, a reference taking 4 bytes; it is not.",
+        kSize },
     { "MP2089", "Size of F Section pointer array in bytes must be 4 times the number of F Sections.", "error",
-        "SegmentDescriptor: size of the F Section array", "Each F Section reference takes 4 bytes.", kSize },
-    { "MP2090", "Expected F Section.", "error", "SegmentDescriptor: F Sections",
-        "Every entry of a segment's F Section list must be an F Section node.", kChild },
-    { "MP2091", "Too many W Sections", "error", "SegmentDescriptor: W Section count",
-        "The W Section count is larger than an array in one file can hold.", kCount },
+        { { "SegmentDescriptor", "size of the F Section array" } },
+        "The size of a segment's F Section list is divided by 4 and must equal the F Section count: exactly 4 bytes "
+        "a reference, where a track's lists let a few more pass. It does not.", kSize },
+    { "MP2090", "Expected F Section.", "error", { { "SegmentDescriptor", "F Sections" } },
+        "Each reference of a segment's F Section list must name an F Section node; another node type, or null, is "
+        "refused.", kChild },
+    { "MP2091", "Too many W Sections", "error", { { "SegmentDescriptor", "W Section count" } },
+        "A segment's W Section count is compared with 1073741823 (0x3FFFFFFF) and must be below it; 0 is allowed, "
+        "and then no size word or list follows, but the count is tested first. This count is not.", kCount },
     { "MP2092", "Size of W Section pointer array in bytes must be a multiple of 4.", "error",
-        "SegmentDescriptor: size of the W Section array", "Each W Section reference takes 4 bytes.", kSize },
+        { { "SegmentDescriptor", "size of the W Section array" } },
+        "The size word of a segment's W Section list must be a multiple of 4, a reference taking 4 bytes; it is not.",
+        kSize },
     { "MP2093", "Size of W Section pointer array in bytes must be 4 times the number of W Sections.", "error",
-        "SegmentDescriptor: size of the W Section array", "Each W Section reference takes 4 bytes.", kSize },
-    { "MP2094", "Expected W Section.", "error", "SegmentDescriptor: W Sections",
-        "Every entry of a segment's W Section list must be a W Section node.", kChild },
-    { "MP2095", "Too many BM Sections", "error", "SegmentDescriptor: BM Section count",
-        "The BM Section count is larger than an array in one file can hold.", kCount },
+        { { "SegmentDescriptor", "size of the W Section array" } },
+        "The size of a segment's W Section list is divided by 4 and must equal the W Section count: exactly 4 bytes "
+        "a reference, where a track's lists let a few more pass. It does not.", kSize },
+    { "MP2094", "Expected W Section.", "error", { { "SegmentDescriptor", "W Sections" } },
+        "Each reference of a segment's W Section list must name a W Section node; another node type, or null, is "
+        "refused.", kChild },
+    { "MP2095", "Too many BM Sections", "error", { { "SegmentDescriptor", "BM Section count" } },
+        "A segment's BM Section count (0 is allowed, and then nothing more of them follows) is compared with "
+        "357913941 (0x15555555), the most records of 12 bytes a size word can describe, and must be below it. This "
+        "count is not.", kCount },
     { "MP2096", "Size of BM Section pointer array in bytes must be a multiple of 12.", "error",
-        "SegmentDescriptor: size of the BM Section array", "Each BM Section takes 12 bytes.", kSize },
+        { { "SegmentDescriptor", "size of the BM Section array" } },
+        "The size word of a segment's BM Sections must be a multiple of 12, a record taking 12 bytes; it is not.",
+        kSize },
     { "MP2097", "Size of BM Section pointer array in bytes must be 12 times the number of BM Sections.", "error",
-        "SegmentDescriptor: size of the BM Section array", "Each BM Section takes 12 bytes.", kSize },
-    { "MP2098", "Too many BS Sections", "error", "SegmentDescriptor: BS Section count",
-        "The BS Section count is larger than an array in one file can hold.", kCount },
+        { { "SegmentDescriptor", "size of the BM Section array" } },
+        "The size of a segment's BM Sections is divided by 12 and must equal their count. It does not.", kSize },
+    { "MP2098", "Too many BS Sections", "error", { { "SegmentDescriptor", "BS Section count" } },
+        "A segment's BS Section count (0 is allowed, and then nothing more of them follows) is compared with "
+        "268435455 (0x0FFFFFFF), the most records of 16 bytes a size word can describe, and must be below it. This "
+        "count is not.", kCount },
     { "MP2099", "Size of BS Section pointer array in bytes must be a multiple of 16.", "error",
-        "SegmentDescriptor: size of the BS Section array", "Each BS Section takes 16 bytes.", kSize },
+        { { "SegmentDescriptor", "size of the BS Section array" } },
+        "The size word of a segment's BS Sections must be a multiple of 16, a record taking 16 bytes; it is not.",
+        kSize },
     { "MP2100", "Size of BS Section pointer array in bytes must be 16 times the number of BS Sections.", "error",
-        "SegmentDescriptor: size of the BS Section array", "Each BS Section takes 16 bytes.", kSize },
-    { "MP2101", "Expected texture coords.", "error", "W_SectionDescriptor: a wall texture's coordinates",
-        "Each wall texture of a W Section refers to a Texture Coords node.", kChild },
-    { "MP2102", "W Section version must be 7.", "error", "W_SectionDescriptor: version",
-        "A W Section's version must be 7.", kReexport },
+        { { "SegmentDescriptor", "size of the BS Section array" } },
+        "The size of a segment's BS Sections is divided by 16 and must equal their count. It does not.", kSize },
+    { "MP2101", "Expected texture coords.", "error",
+        { { "W_SectionDescriptor", "a wall texture's texture coordinates" } },
+        "When a wall texture's appearance has a diffuse or a light-map texture, a texture coordinates reference "
+        "follows it, which must name a Texture Coords node; unlike an F Section's, it may not be null. It names "
+        "another node type, or null.", kChild },
+    { "MP2102", "W Section version must be 7.", "error", { { "W_SectionDescriptor", "version" } },
+        "The first word of a W Section body, its version, must be 7; it is not.", kReexport },
     { "MP2103", "Expected -1 after vertical and curved flags.", "error",
-        "W_SectionDescriptor: the value after the vertical and curved flags",
-        "A W Section holds -1.0 after its vertical and curved flags.", kReexport },
+        { { "W_SectionDescriptor", "the value after the curved flag" } },
+        "When a W Section's curved flag is not 0, a single-precision value follows the flags, which must be exactly "
+        "-1.0 (the bytes 00 00 80 BF). It is another value, or a NaN.", kReexport },
     { "MP2104", "W Sections require at least 1 texture segment.", "error",
-        "W_SectionDescriptor: texture segment count", "A W Section needs at least one texture segment.", kEmpty },
-    { "MP2105", "Track version must be 8.", "error", "TrackDescriptor: version", "A Track node's version must be 8.",
-        kReexport },
-    { "MP2106", "At least one segment is required.", "error", "TrackDescriptor: segment count",
-        "A track needs at least one segment.", kEmpty },
-    { "MP2107", "Too many segments.", "error", "TrackDescriptor: segment count",
-        "The segment count is larger than an array in one file can hold.", kCount },
-    { "MP2108", "At least one bumpmap is required.", "error", "TrackDescriptor: bump map count",
-        "A track needs at least one bump map.", kEmpty },
+        { { "W_SectionDescriptor", "texture segment count" } },
+        "A W Section's texture segment count must not be 0; it is 0.", kEmpty },
+    { "MP2105", "Track version must be 8.", "error", { { "TrackDescriptor", "version" } },
+        "The first word of a Track body, its version, must be 8; it is not.", kReexport },
+    { "MP2106", "At least one segment is required.", "error", { { "TrackDescriptor", "segment count" } },
+        "A track's segment count must not be 0; it is 0.", kEmpty },
+    { "MP2107", "Too many segments.", "error", { { "TrackDescriptor", "segment count" } },
+        "A track's segment count is compared with 1073741823 (0x3FFFFFFF) and must be below it. This count is not.",
+        kCount },
+    { "MP2108", "At least one bumpmap is required.", "error", { { "TrackDescriptor", "bump map count" } },
+        "A track's bump map count must not be 0; it is 0. It is tested before the size word is read.", kEmpty },
     { "MP2109", "Size of bumpmap array in bytes must be a multiple of 48.", "error",
-        "TrackDescriptor: size of the bump map array", "Each bump map takes 48 bytes.", kSize },
+        { { "TrackDescriptor", "size of the bump map array" } },
+        "The size word of a track's bump maps must be a multiple of 48, a bump map taking 48 bytes; it is not.",
+        kSize },
     { "MP2110", "Size of bumpmap array in bytes must be 48 times the number of bumpmaps.", "error",
-        "TrackDescriptor: size of the bump map array", "Each bump map takes 48 bytes.", kSize },
-    { "MP2111", "Too many decals.", "error", "TrackDescriptor: decal count",
-        "The decal count is larger than an array in one file can hold.", kCount },
+        { { "TrackDescriptor", "size of the bump map array" } },
+        "The size of a track's bump maps is divided by their count, rounded down, and must be 48: multiples of 48 "
+        "from 48 times the count up to 49 times the count less 1 pass, and only the counted bump maps are read. "
+        "This size is smaller, or larger.", kSize },
+    { "MP2111", "Too many decals.", "error", { { "TrackDescriptor", "decal count" } },
+        "A track's decal count (0 is allowed, and then no size word or list follows) is compared with 1073741823 "
+        "(0x3FFFFFFF) and may not be larger. This count is larger.", kCount },
     { "MP2112", "Size of decal array in bytes must be a multiple of 4.", "error",
-        "TrackDescriptor: size of the decal array", "Each decal reference takes 4 bytes.", kSize },
+        { { "TrackDescriptor", "size of the decal array" } },
+        "The size word of a track's decal list must be a multiple of 4, a reference taking 4 bytes; it is not.",
+        kSize },
     { "MP2113", "Size of decal array in bytes must be 4 times the number of decals.", "error",
-        "TrackDescriptor: size of the decal array", "Each decal reference takes 4 bytes.", kSize },
-    { "MP2114", "Expected Track Detail.", "error", "TrackDescriptor: decals",
-        "Every decal of a track must be a Track Detail node.", kChild },
-    { "MP2115", "Too many objects.", "error", "TrackDescriptor: object count",
-        "The object count is larger than an array in one file can hold.", kCount },
+        { { "TrackDescriptor", "size of the decal array" } },
+        "The size of a track's decal list is divided by the decal count, rounded down, and must be 4: multiples of "
+        "4 from 4 times the count up to 5 times the count less 1 pass. This size is smaller, or larger.", kSize },
+    { "MP2114", "Expected Track Detail.", "error", { { "TrackDescriptor", "decals" } },
+        "Each reference of a track's decal list must name a Track Detail node; another node type, or null, is "
+        "refused.", kChild },
+    { "MP2115", "Too many objects.", "error", { { "TrackDescriptor", "object count" } },
+        "A track's object count (0 is allowed, and then no size word or list follows) is compared with 1073741823 "
+        "(0x3FFFFFFF) and may not be larger. This count is larger.", kCount },
     { "MP2116", "Size of object array in bytes must be a multiple of 4.", "error",
-        "TrackDescriptor: size of the object array", "Each object reference takes 4 bytes.", kSize },
+        { { "TrackDescriptor", "size of the object array" } },
+        "The size word of a track's object list must be a multiple of 4, a reference taking 4 bytes; it is not.",
+        kSize },
     { "MP2117", "Size of object array in bytes must be 4 times the number of decals.", "error",
-        "TrackDescriptor: size of the object array",
-        "Each object reference takes 4 bytes; the size must be 4 times the object count (the message says decals).",
-        kSize },
-    { "MP2118", "Expected TSO Reference.", "error", "TrackDescriptor: objects",
-        "Every object of a track must be a TSO Reference node.", kChild },
+        { { "TrackDescriptor", "size of the object array" } },
+        "The size of a track's object list is divided by the object count, rounded down, and must be 4: multiples "
+        "of 4 from 4 times the count up to 5 times the count less 1 pass. The message says decals; the test is on "
+        "the objects. This size is smaller, or larger.", kSize },
+    { "MP2118", "Expected TSO Reference.", "error", { { "TrackDescriptor", "objects" } },
+        "Each reference of a track's object list must name a TSO Reference node; another node type, or null, is "
+        "refused.", kChild },
     { "MP2119", "Size of segment array in bytes must be a multiple of 4.", "error",
-        "TrackDescriptor: size of the segment array", "Each segment reference takes 4 bytes.", kSize },
-    { "MP2120", "Size of segment array in bytes must be 4 times the number of decals.", "error",
-        "TrackDescriptor: size of the segment array",
-        "Each segment reference takes 4 bytes; the size must be 4 times the segment count (the message says "
-        "decals).",
+        { { "TrackDescriptor", "size of the segment array" } },
+        "The size word of a track's segment list must be a multiple of 4, a reference taking 4 bytes; it is not.",
         kSize },
-    { "MP2121", "Expected segment.", "error", "TrackDescriptor: segments",
-        "Every segment of a track must be a Segment node.", kChild },
-    { "MP2122", "Track detail version must be 0.", "error", "TrackDetailDescriptor: version",
-        "A Track Detail's version must be 0.", kReexport },
-    { "MP2123", "Appearance node is required.", "error", "TrackDetailDescriptor: appearance",
-        "A Track Detail (a decal) refers to an Appearance node; null is not allowed.", kChild },
+    { "MP2120", "Size of segment array in bytes must be 4 times the number of decals.", "error",
+        { { "TrackDescriptor", "size of the segment array" } },
+        "The size of a track's segment list is divided by the segment count read at the start of the body, rounded "
+        "down, and must be 4: multiples of 4 from 4 times the count up to 5 times the count less 1 pass. The "
+        "message says decals; the test is on the segments. This size is smaller, or larger.", kSize },
+    { "MP2121", "Expected segment.", "error", { { "TrackDescriptor", "segments" } },
+        "Each reference of a track's segment list must name a Segment node; another node type, or null, is refused.",
+        kChild },
+    { "MP2122", "Track detail version must be 0.", "error", { { "TrackDetailDescriptor", "version" } },
+        "The first word of a Track Detail body, its version, must be 0; it is not.", kReexport },
+    { "MP2123", "Appearance node is required.", "error", { { "TrackDetailDescriptor", "appearance" } },
+        "A Track Detail, a decal, must refer to an Appearance node. Its reference names another node type, or null, "
+        "which is not allowed here.", kChild },
     { "MP2124", "Size of U coordinate array in bytes must be 32.", "error",
-        "TrackDetailDescriptor: size of the U coordinates", "A Track Detail holds exactly 32 bytes of U coordinates.",
+        { { "TrackDetailDescriptor", "size of the U coordinates" } },
+        "The size word before a Track Detail's U coordinates must be exactly 32, four values of 8 bytes; it is not.",
         kSize },
     { "MP2125", "Size of V coordinate array in bytes must be 32.", "error",
-        "TrackDetailDescriptor: size of the V coordinates", "A Track Detail holds exactly 32 bytes of V coordinates.",
+        { { "TrackDetailDescriptor", "size of the V coordinates" } },
+        "The size word before a Track Detail's V coordinates must be exactly 32, four values of 8 bytes; it is not.",
         kSize },
-    { "MP2126", "TSO version must be 3.", "error", "TSODescriptor: version", "A TSO node's version must be 3.",
-        kReexport },
-    { "MP2127", "Path is too short.", "error", "TSODescriptor: length of the 3DO file name",
-        "A track object's 3DO file name must be at least one character and its ending zero.",
+    { "MP2126", "TSO version must be 3.", "error", { { "TSODescriptor", "version" } },
+        "The first word of a TSO body, its version, must be 3; it is not.", kReexport },
+    { "MP2127", "Path is too short.", "error", { { "TSODescriptor", "length of the 3DO file name" } },
+        "The length word before a track object's 3DO file name counts the name and the zero byte after it, and must "
+        "be 2 or more; 0 or 1 leaves no room for a name. Only the length is tested: a name whose first byte is zero "
+        "passes here, and meshtool validate reports its node (MP4001).",
         "Give the track object its 3DO file in the track editor and export again." },
-    { "MP2128", "Description is too short.", "error", "TSODescriptor: length of the description",
-        "A track object's description must be at least one character and its ending zero.",
+    { "MP2128", "Description is too short.", "error", { { "TSODescriptor", "length of the description" } },
+        "The length word before a track object's description counts the text and the zero byte after it, and must "
+        "be 2 or more; 0 or 1 leaves no room for a text. Only the length is tested: a description whose first byte "
+        "is zero passes here, and meshtool validate reports its node (MP4001).",
         "Give the track object a description in the track editor and export again." },
-    { "MP2129", "TSO reference version must be 6.", "error", "TSOReferenceDescriptor: version",
-        "A TSO Reference's version must be 6.", kReexport },
-    { "MP2130", "TSO reference node must reference a TSO node.", "error", "TSOReferenceDescriptor: track object",
-        "A placed track object (TSO Reference) must refer to a TSO node.", kChild },
+    { "MP2129", "TSO reference version must be 6.", "error", { { "TSOReferenceDescriptor", "version" } },
+        "The first word of a TSO Reference body, its version, must be 6; it is not.", kReexport },
+    { "MP2130", "TSO reference node must reference a TSO node.", "error",
+        { { "TSOReferenceDescriptor", "track object" } },
+        "A TSO Reference places a track object: its reference, after two blocks of values, must name a TSO node. It "
+        "names another node type, or null.", kChild },
 
     // MP3xxx: the reports: files referred to (MP30xx) and the root (MP31xx).
-    { "MP3000", "No problems found.", "note", "the whole file",
-        "The file loaded, and every file it names was found. meshtool check says \"no problems\".", "Nothing to do." },
-    { "MP3001", "MIP File {name} not found.", "error", "TextureDescriptor: file name, shared flag 0",
-        "A texture names a MIP file that is not in the folder of the file checked (for a track object's texture: "
-        "the track's folder). The name is used as stored: on Linux its letter case must match the file on disk too.",
-        "Put the MIP file next to the file, or correct the texture's name in the modelling tool. Often the name "
-        "differs from the file on disk in letter case, or the texture is shared and belongs in ../shared/." },
-    { "MP3002", "Shared MIP File {name} not found.", "error", "TextureDescriptor: file name, shared flag set",
-        "A texture marked as shared names a MIP file that is not in ../shared/, relative to the file checked. "
-        "The name is used as stored: on Linux its letter case must match the file on disk too.",
-        "Put the MIP file into the shared folder beside the track's folder, or clear the texture's shared flag when "
-        "the file belongs next to the model. Often the name differs from the file on disk in letter case." },
-    { "MP3003", "3DO File {name} not found.", "error", "TSODescriptor: 3DO file name, shared flag 0",
-        "A track object names a 3DO file that is not in the track's folder. The name is used as stored: on "
-        "Linux its letter case must match the file on disk too.",
-        "Put the 3DO file into the track's folder, or correct the object's file name in the track editor. Often "
-        "the name differs in letter case, or the object is shared and belongs in ../shared/." },
-    { "MP3004", "Shared 3DO File {name} not found.", "error", "TSODescriptor: 3DO file name, shared flag set",
-        "A track object marked as shared names a 3DO file that is not in ../shared/, relative to the track. Names "
-        "are used as stored: on Linux their letter case must match the file on disk too.",
-        "Put the 3DO file into the shared folder beside the track's folder, or clear the object's shared flag. "
-        "Often the name differs from the file on disk in letter case." },
-    { "MP3005", "TSO ({name}) Report:", "error", "TSODescriptor: 3DO file name, shared flag 0",
-        "The 3DO file of a track object was found and checked, and has findings of its own or does not load. "
-        "The lines below the header are its report; a tab marks its root lines. In SARIF and GitHub's "
-        "annotations it is a warning when its lines are all warnings.",
-        "Look up each line below the header, and correct the object's 3DO file." },
-    { "MP3006", "Shared TSO ({name}) Report:", "error", "TSODescriptor: 3DO file name, shared flag set",
-        "The 3DO file of a shared track object was found in ../shared/ and checked, and has findings of its own "
-        "or does not load. Its textures are looked for in ../shared/ too.",
-        "Look up each line below the header, and correct the object's 3DO file." },
-    { "MP3007", "Path file {name} for TSOReference not found.", "error", "TSOReferenceDescriptor: path name",
-        "A placed track object that has a path (its without-path flag is 0) names a path file that is not in "
+    { "MP3000", "No problems found.", "note", {},
+        "The file loaded, and the report found nothing: for an object file a root that can stand alone and every "
+        "MIP file present; for a track also every track object's 3DO file present and without findings, and every "
+        "path and audio file present. meshtool check says \"no problems\".", "Nothing to do." },
+    { "MP3001", "MIP File {name} not found.", "error", { { "TextureDescriptor", "file name" } },
+        "A texture whose shared byte is 0 names a MIP file, and no file opens under that name, used as stored: no "
+        "folder or extension is added, and byte for byte for meshprobe on Linux and check --names exact (whatever "
+        "its letter case for check by default and the page, as on Windows). meshprobe resolves names "
+        "against the folder it runs in, meshtool check against the folder of the file checked, the page against the "
+        "files dropped. In the report on a track object's 3DO file (below a TSO header) its textures are looked for "
+        "from the track's folder, not the object's; and when the track object is shared, all its textures are "
+        "looked for in ../shared/, a line about a texture whose own byte is 0 still saying \"MIP File\".",
+        "Run meshprobe from the folder of the file checked (for a track object's texture, the track's folder), and "
+        "put the MIP file there or correct the texture's name in the modelling tool. Often the name differs from "
+        "the file on disk in letter case. A texture of a shared track object belongs in ../shared/ beside the "
+        "track's folder." },
+    { "MP3002", "Shared MIP File {name} not found.", "error", { { "TextureDescriptor", "file name" } },
+        "A texture whose shared byte is not 0 names a MIP file, and no file opens as ../shared/ followed by that "
+        "name, used as stored (byte for byte for meshprobe on Linux and check --names exact; whatever its letter "
+        "case for check by default and the page, as on Windows). ../shared/ is resolved like any name: "
+        "meshprobe resolves names against the folder it runs in, meshtool check against the folder of the file "
+        "checked, the page against the files dropped. For a track object's texture it is the shared folder beside "
         "the track's folder.",
-        "Put the path file into the track's folder, or rename it to match. Often the name differs in letter case." },
-    { "MP3008", "Audio file {name} for TSOReference not found.", "error", "TSOReferenceDescriptor: audio file name",
-        "A placed track object names an audio file that is not in the track's folder.",
-        "Put the audio file into the track's folder, or correct its name. Often the name differs in letter case." },
+        "Run meshprobe from the folder of the file checked (for a track object, the track's folder), and put the "
+        "MIP file into the shared folder beside it, or clear the texture's shared byte when the file belongs next "
+        "to the model. Often the name differs from the file on disk in letter case." },
+    { "MP3003", "3DO File {name} not found.", "error", { { "TSODescriptor", "3DO file name" } },
+        "A track object whose shared byte is 0 names a 3DO file, and no file opens under that name, used as stored "
+        "(byte for byte for meshprobe on Linux and check --names exact; whatever its letter case for check by "
+        "default and the page, as on Windows). meshprobe resolves names against the folder it runs in, "
+        "meshtool check against the folder of the file checked, the page against the files dropped.",
+        "Run meshprobe from the track's folder, and put the 3DO file there or correct the object's file name in the "
+        "track editor. Often the name differs in letter case, or the object is shared and belongs in ../shared/." },
+    { "MP3004", "Shared 3DO File {name} not found.", "error", { { "TSODescriptor", "3DO file name" } },
+        "A track object whose shared byte is not 0 names a 3DO file, and no file opens as ../shared/ followed by "
+        "that name, used as stored (byte for byte for meshprobe on Linux and check --names exact; whatever its "
+        "letter case for check by default and the page, as on Windows). ../shared/ is resolved like any name: "
+        "meshprobe resolves names against the folder it runs in, meshtool check against the folder of the file "
+        "checked, the page against the files dropped.",
+        "Run meshprobe from the track's folder, and put the 3DO file into the shared folder beside it, or clear the "
+        "object's shared byte. Often the name differs from the file on disk in letter case." },
+    { "MP3005", "TSO ({name}) Report:", "error", { { "TSODescriptor", "3DO file name" } },
+        "The 3DO file of a track object whose shared byte is 0 was found and checked, and has findings of its own "
+        "or does not load. The lines below the header are its report; a tab marks its root lines. Its textures are "
+        "looked for from the track's folder, not the object's. In SARIF and GitHub's annotations it takes the "
+        "gravest severity of its lines: a warning when they are all warnings or notes, a note when they are all "
+        "notes.",
+        "Look up each line below the header, and correct the object's 3DO file." },
+    { "MP3006", "Shared TSO ({name}) Report:", "error", { { "TSODescriptor", "3DO file name" } },
+        "The 3DO file of a track object whose shared byte is not 0 was found in ../shared/ and checked, and has "
+        "findings of its own or does not load. All its textures are looked for in ../shared/ beside the track's "
+        "folder, whatever their own shared byte; that byte only chooses between the \"Shared MIP File\" and \"MIP "
+        "File\" lines.",
+        "Look up each line below the header, and correct the object's 3DO file, or put its textures into the shared "
+        "folder." },
+    { "MP3007", "Path file {name} for TSOReference not found.", "error",
+        { { "TSOReferenceDescriptor", "path file name" } },
+        "A placed track object whose without-path byte is 0 names a path file (the text before the first zero byte "
+        "of its 32-byte field), and no file opens under that name, used as stored, with no folder added (byte "
+        "for byte for meshprobe on Linux and check --names exact; whatever its letter case for check by default and "
+        "the "
+        "page, as on Windows). meshprobe resolves names against the folder it runs in, meshtool check "
+        "against the folder of the file checked, the page against the files dropped.",
+        "Run meshprobe from the track's folder, and put the path file there or rename it to match. Often the name "
+        "differs in letter case." },
+    { "MP3008", "Audio file {name} for TSOReference not found.", "error",
+        { { "TSOReferenceDescriptor", "audio file name" } },
+        "A placed track object names an audio file (an empty name is not looked for), and no file opens under that "
+        "name, used as stored, with no folder added (byte for byte for meshprobe on Linux and check --names exact; "
+        "whatever its letter case for check by default and the page, as on Windows). meshprobe resolves "
+        "names against the folder it runs in, meshtool check against the folder of the file checked, the page "
+        "against the files dropped.",
+        "Run meshprobe from the track's folder, and put the audio file there or correct its name. Often the name "
+        "differs in letter case." },
     { "MP3009", "{name} is on disk as {spelling}; a case-sensitive system would not find it.", "warning",
-        "TextureDescriptor: file name; TSODescriptor: 3DO file name; TSOReferenceDescriptor: path name, audio file name",
-        "meshtool check and the page look for a referenced file as the game finds it on Windows: each part of the "
-        "name whatever its letter case, with \\ and / both between folders. The file was found, but its name on disk "
-        "differs from the stored name in letter case. Windows finds it; Linux and other systems that tell letter "
-        "case apart do not, and meshprobe run there reports the file as missing. check --names exact reports it "
-        "as missing too.",
-        "Rename the file on disk to the stored name, or correct the stored name to the name on disk, so that the "
-        "two agree on every system." },
-    { "MP3101", "{descriptor} is not a valid 3DO root node.", "error", "the root node's type",
-        "The root of an object file is a part that cannot stand alone (an appearance, geometry, texture, vertex "
-        "or index list, or app node).",
-        "Export the whole model, with a group, shape or switch at its root." },
-    { "MP3102", "Root node:  {descriptor} does not have any visual geometry.", "note", "the root node's type",
-        "The root of an object file is an Empty node or a Point Light: the object loads but shows nothing.",
+        { { "TextureDescriptor", "file name" }, { "TSODescriptor", "3DO file name" },
+          { "TSOReferenceDescriptor", "path file name" }, { "TSOReferenceDescriptor", "audio file name" } },
+        "meshtool check (by default, --names windows) and the page look for a referenced file as the game finds it "
+        "on Windows: each part of the name is compared with the names in its folder whatever their letter case "
+        "(letters of Windows' Western code page fold as Windows folds them), with \\ and / both between folders. "
+        "The file was found, but the name on disk differs from the stored name in letter case. Windows finds it; "
+        "a system that tells letter case apart (Linux, a web server) does not, and meshprobe run there, like check "
+        "--names exact, reports the file as missing. The report as meshprobe prints it on Windows has no line for "
+        "it.",
+        "Rename the file on disk to the stored name, or correct the stored name to the spelling on disk, so that "
+        "the two agree on every system." },
+    { "MP3101", "{descriptor} is not a valid 3DO root node.", "error",
+        { { "AppearanceDescriptor", "" }, { "AppNodeDescriptor", "" }, { "GeometryDescriptor", "" },
+          { "PlainVertexListDescriptor", "" }, { "RegionMorphVertexListDescriptor", "" }, { "TextureDescriptor", "" },
+          { "TriListDescriptor", "" }, { "TriStripDescriptor", "" } },
+        "The root of an object file (any file whose root is not a Track) is compared with the eight types that "
+        "cannot stand alone: an appearance, app node, geometry, texture, vertex list or index list. It is one of "
+        "them, and no texture is looked for.", "Export the whole model, with a group, shape or switch at its root." },
+    { "MP3102", "Root node:  {descriptor} does not have any visual geometry.", "note",
+        { { "EmptyDescriptor", "" }, { "PointLightDescriptor", "" } },
+        "The root of an object file is an Empty node or a Point Light: the object loads but shows nothing. No "
+        "texture is looked for.",
         "Nothing to do when the object is meant to be invisible; otherwise export the model with its shapes." },
 
     // MP4xxx: consistency, as `meshtool validate` finds it.
-    { "MP4000", "All nodes are consistent.", "note", "every object",
-        "Every node's data agrees with itself.", "Nothing to do." },
-    { "MP4001", "Node {index} ({descriptor}) is not consistent.", "warning", "the object at that table position",
-        "The file loads, but the node's data contradicts itself: an index past the end of its vertex list, a count "
-        "that differs from its array, a switch's values out of order, or a child of a kind its parent does not "
-        "allow.",
+    { "MP4000", "All nodes are consistent.", "note", {},
+        "meshtool validate ran every node's consistency rules (MP4001 lists them) and none failed.",
+        "Nothing to do." },
+    { "MP4001", "Node {index} ({descriptor}) is not consistent.", "warning",
+        { { "AppNodeDescriptor", "app name" }, { "AnimatedTransformDescriptor", "frame keys" },
+          { "SelfLightingDescriptor", "light values" },
+          { "StateSwitchDescriptor", "variable name, parameter, values" },
+          { "PlainVertexListDescriptor", "vertex count" },
+          { "RegionMorphVertexListDescriptor", "vertex count, regions" }, { "GeometryDescriptor", "indices" },
+          { "PortalDescriptor", "indices" }, { "PointLightDescriptor", "values" },
+          { "TextureDescriptor", "file name" }, { "AppearanceDescriptor", "factors" },
+          { "TextureCoordsDescriptor", "coordinate sets" }, { "TSODescriptor", "3DO file name, description" },
+          { "TSOReferenceDescriptor", "path value, path switch, entry values" },
+          { "TrackDescriptor", "bump maps, BM Section indices" },
+          { "SegmentDescriptor", "section positions, BM and BS Sections" }, { "X_SectionDescriptor", "side angles" },
+          { "F_SectionDescriptor", "words, texture coordinates" },
+          { "W_SectionDescriptor", "words, texture segment starts" } },
+        "meshtool validate runs each node's consistency rules on a file that loaded. What loading tests holds "
+        "already, so only these can fail: an empty app name, texture file name, TSO file name or description; an "
+        "Animated Transform's frame keys not rising; a negative value of a Self Lighting node, Point Light (its "
+        "first seven), Appearance, TSO Reference or track bump map; a State Switch with an empty variable name, a "
+        "negative parameter or values not rising; a vertex list of no vertices; a region without name or indices; "
+        "an index past the vertex list of a Geometry (through its whole strip chain), a Portal or a region; Texture "
+        "Coords without either set; a TSO Reference's path switch above 1; a bump map's last four values not "
+        "rising, or a BM Section naming a bump map the track lacks; a segment's sections out of order, BM or BS "
+        "Sections beyond its ends, or a BS Section's negative value; an X Section side's angle beyond 60 degrees; "
+        "an F or W Section's words out of their range, an F Section without texture coordinates for its textures, "
+        "or a W Section's texture segments not starting at 0 and rising below 1.",
         "Look at the node with `meshtool dump`, correct it in the modelling tool and export again." },
 
-    // MP5xxx: running: opening, memory, writing, a changed file.
-    { "MP5001", "Failed to open scene graph file.", "error", "the file checked",
-        "The file could not be opened: it does not exist under that name, is not a regular file, or may not be "
-        "read.",
+    // MP5xxx: running: opening, memory, writing, a changed file. No node raises them.
+    { "MP5001", "Failed to open scene graph file.", "error", {},
+        "The file could not be opened for reading: no file has that name (relative to the folder the program runs "
+        "in), it is not a regular file (a folder, device or pipe), or it may not be read. Below a TSO header it is "
+        "the track object's 3DO file, found but not opened.",
         "Check the name, its letter case and the file's permissions." },
-    { "MP5002", "The file changed after it was loaded.", "error", "the file checked",
-        "Large arrays are read when they are needed; the file was changed or replaced in between, so its data "
-        "can no longer be trusted.",
-        "Check again once whatever writes the file has finished." },
-    { "MP5003", "Not enough memory to load the file.", "error", "the file checked",
-        "The file asks for more memory than the system gives.",
-        "Check it on a machine with more free memory. Often a damaged count asks for far more than the file holds; "
-        "the file's size tells which." },
-    { "MP5004", "Error:  Report file name cannot be the same as the name of the file being inspected.", "error",
-        "meshprobe's command line",
-        "meshprobe's second argument names the file being inspected; writing the report would replace it.",
-        "Name another file for the report." },
-    { "MP5005", "Error:  Could not write report file {name}.", "error", "meshprobe's command line",
-        "The report was printed, but its file could not be written.",
+    { "MP5002", "The file changed after it was loaded.", "error", {},
+        "Large arrays are read from the file when they are needed; the file was changed or replaced in between, so "
+        "its data can no longer be trusted.", "Check again once whatever writes the file has finished." },
+    { "MP5003", "Not enough memory to load the file.", "error", {},
+        "Loading needed more memory than the system gives. Lists grow only as far as the bytes left in the file can "
+        "fill them, so what a load needs grows with the size of the file, not with the counts it holds.",
+        "Check it on a machine with more free memory, or with a higher memory limit for the process." },
+    { "MP5004", "Error:  Report file name cannot be the same as the name of the file being inspected.", "error", {},
+        "meshprobe's second argument names the file being inspected, by the same spelling or as another name of the "
+        "same file; writing the report would replace it.", "Name another file for the report." },
+    { "MP5005", "Error:  Could not write report file {name}.", "error", {},
+        "meshprobe printed its report, but the report file its second argument names could not be written.",
         "Check that the folder exists and may be written, and that the disk is not full." },
-    { "MP5006", "Error:  Output file cannot be the same as the input file.", "error", "meshtool resave",
-        "resave would write over the file it reads.", "Name another output file." },
-    { "MP5007", "Could not open {name} for writing.", "error", "meshtool resave",
-        "The output file could not be created or emptied.",
+    { "MP5006", "Error:  Output file cannot be the same as the input file.", "error", {},
+        "meshtool resave was given its input file as its output, by the same spelling or as another name of the "
+        "same file; it would write over the file it reads.", "Name another output file." },
+    { "MP5007", "Could not open {name} for writing.", "error", {},
+        "meshtool resave could not create or empty its output file.",
         "Check that the folder exists and may be written." },
-    { "MP5008", "Could not write {name}.", "error", "meshtool resave",
-        "Writing the output file failed part way; what is there is incomplete.",
+    { "MP5008", "Could not write {name}.", "error", {},
+        "meshtool resave failed part way through writing its output file; what is there is incomplete.",
         "Check for free disk space, and write the file again." },
-    { "MP5009", "Attempted to write descriptor node as object or null node.", "error", "meshtool resave",
-        "The scene graph in memory refers to a descriptor where an object belongs, so it cannot be written.",
-        "Report this with the input file: a loaded file never leads here." },
-    { "MP5010", "{message}", "error", "the file checked",
-        "The load ended on a failure of the system that none of the other codes names; the message is the "
-        "system's.",
+    { "MP5009", "Attempted to write descriptor node as object or null node.", "error", {},
+        "meshtool resave found a descriptor where the scene graph in memory needs an object, so the graph cannot be "
+        "written.", "Report this with the input file: a loaded file never leads here." },
+    { "MP5010", "{message}", "error", {},
+        "The load ended on a failure of the system that none of the other codes names; the message is the system's.",
         "Read the message; check again when the cause is gone." },
-});
+};
 
-// `line` matched against a text with {name} marks, each standing for one or
-// more characters.
-bool matchesTemplate(std::string_view text, std::string_view line)
+bool isSpace(char c)
 {
-    const std::size_t open = text.find('{');
-    if (open == std::string_view::npos)
-        return text == line;
-    const std::size_t close = text.find('}', open);
-    const std::string_view before = text.substr(0, open);
-    const std::string_view after = text.substr(close + 1);
-    if (!line.starts_with(before) || line.size() <= before.size() + after.size())
-        return false;
-    // A mark is followed by fixed text up to the next mark: try every place it occurs.
-    const std::string_view rest = line.substr(before.size());
-    const std::size_t nextOpen = after.find('{');
-    const std::string_view fixed = after.substr(0, nextOpen);
-    if (fixed.empty())
-        return nextOpen == std::string_view::npos;
-    for (std::size_t at = rest.find(fixed, 1); at != std::string_view::npos; at = rest.find(fixed, at + 1)) {
-        if (matchesTemplate(after, rest.substr(at)))
-            return true;
-    }
-    return false;
+    return c == ' ' || c == '\t';
 }
 
 std::string_view trimmed(std::string_view line)
 {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+    while (!line.empty() && isSpace(line.front()))
         line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || isSpace(line.back())))
         line.remove_suffix(1);
     return line;
 }
 
-bool isCode(std::string_view word)
+std::string_view withoutFullStop(std::string_view text)
 {
-    return word.size() == 6 && word.starts_with("MP")
-        && std::all_of(word.begin() + 2, word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return text.ends_with('.') ? text.substr(0, text.size() - 1) : text;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isAlnum(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// "MP" or "mp" and four digits at the start of `word`.
+bool startsWithCode(std::string_view word)
+{
+    return word.size() >= 6 && (word[0] == 'M' || word[0] == 'm') && (word[1] == 'P' || word[1] == 'p')
+        && std::all_of(word.begin() + 2, word.begin() + 6, isDigit);
+}
+
+const MessageEntry* entryOfCode(std::string_view word)
+{
+    return messageByCode("MP" + std::string(word.substr(2, 4)));
+}
+
+// `line` against a catalogue text without their final full stops. A mark
+// stands for any text, an empty one too (a report line whose name is empty).
+// A space of the text stands for a run of spaces, or for none right after a
+// space of the line: "Root node: X" typed with one space matches the text's
+// two, and an empty name leaves one space between the words around it.
+bool matchesText(std::string_view text, std::string_view line, bool afterSpace)
+{
+    while (!text.empty()) {
+        const char c = text.front();
+        if (c == '{') {
+            const std::string_view rest = text.substr(text.find('}') + 1);
+            for (std::size_t taken = 0; taken <= line.size(); ++taken) {
+                if (matchesText(rest, line.substr(taken), taken == 0 ? afterSpace : line[taken - 1] == ' '))
+                    return true;
+            }
+            return false;
+        }
+        text.remove_prefix(1);
+        if (c == ' ') {
+            if (line.empty() || line.front() != ' ') {
+                if (!afterSpace)
+                    return false;
+                continue;
+            }
+            while (!line.empty() && line.front() == ' ')
+                line.remove_prefix(1);
+            afterSpace = true;
+            continue;
+        }
+        if (line.empty() || line.front() != c)
+            return false;
+        line.remove_prefix(1);
+        afterSpace = false;
+    }
+    return line.empty();
 }
 
 // A line as printed, without anything other than the message itself.
@@ -512,11 +804,12 @@ const MessageEntry* messageOfLine(std::string_view line)
 {
     if (const MessageEntry* entry = messageByText(line))
         return entry;
+    line = withoutFullStop(line);
     for (const MessageEntry& entry : kCatalogue) {
         const std::string_view text = entry.text;
         // A text that is a mark alone would match any line.
         const bool markOnly = text.front() == '{' && text.find('}') + 1 == text.size();
-        if (!markOnly && text.find('{') != std::string_view::npos && matchesTemplate(text, line))
+        if (!markOnly && matchesText(withoutFullStop(text), line, false))
             return &entry;
     }
     return nullptr;
@@ -531,44 +824,57 @@ std::span<const MessageEntry> messageCatalogue()
 
 const MessageEntry* messageByCode(std::string_view code)
 {
-    const auto found = std::find_if(kCatalogue.begin(), kCatalogue.end(),
-        [&](const MessageEntry& entry) { return code == entry.code; });
-    return found == kCatalogue.end() ? nullptr : &*found;
+    const MessageEntry* found = std::ranges::find(kCatalogue, code, &MessageEntry::code);
+    return found == std::end(kCatalogue) ? nullptr : found;
 }
 
 const MessageEntry* messageByText(std::string_view message)
 {
-    const auto found = std::find_if(kCatalogue.begin(), kCatalogue.end(),
-        [&](const MessageEntry& entry) { return message == entry.text; });
-    return found == kCatalogue.end() ? nullptr : &*found;
+    const MessageEntry* found = std::ranges::find(kCatalogue, message, &MessageEntry::text);
+    return found == std::end(kCatalogue) ? nullptr : found;
 }
 
 const MessageEntry* messageForLine(std::string_view line)
 {
     line = trimmed(line);
-    if (isCode(line))
-        return messageByCode(line);
-    // check's text form puts the code after the line: "  MIP File x.mip not found. [MP3001]".
-    if (line.size() > 9 && line.ends_with(']') && line.substr(line.size() - 9, 3) == " [M") {
-        if (const MessageEntry* entry = messageByCode(line.substr(line.size() - 7, 6)))
-            return entry;
-    }
+    if (line.size() == 6 && startsWithCode(line))
+        return entryOfCode(line);
     if (const MessageEntry* entry = messageOfLine(line))
         return entry;
     // check's verdict on a file without findings.
-    if (line.ends_with(": no problems"))
+    if (withoutFullStop(line).ends_with(": no problems"))
         return messageByCode("MP3000");
-    // resave prints its write errors after "Error:  ".
-    if (line.starts_with("Error:  ")) {
-        if (const MessageEntry* entry = messageOfLine(line.substr(8)))
+    // A location before the message ("FILE:OFFSET: in node 1 GroupDescriptor: "),
+    // or resave's "Error:  " before its write errors.
+    for (std::size_t at = line.find(':'); at != std::string_view::npos; at = line.find(':', at + 1)) {
+        if (const MessageEntry* entry = messageOfLine(trimmed(line.substr(at + 1))))
             return entry;
     }
-    // A location before the message: "FILE:OFFSET: in node 1 GroupDescriptor: MESSAGE".
-    for (std::size_t at = line.find(": "); at != std::string_view::npos; at = line.find(": ", at + 1)) {
-        if (const MessageEntry* entry = messageOfLine(line.substr(at + 2)))
-            return entry;
+    // A code anywhere, as a word of its own: check's "[MP3001]" after the
+    // line, a GitHub annotation's "title=MP3001::", the page's code before it.
+    for (std::size_t at = 0; at + 6 <= line.size(); ++at) {
+        const bool alone = (at == 0 || !isAlnum(line[at - 1])) && (at + 6 == line.size() || !isAlnum(line[at + 6]));
+        if (alone && startsWithCode(line.substr(at))) {
+            if (const MessageEntry* entry = entryOfCode(line.substr(at)))
+                return entry;
+        }
     }
     return nullptr;
+}
+
+std::string whereText(const MessageEntry& entry)
+{
+    if (entry.where.size() == 0)
+        return "no node";
+    std::string text;
+    for (const MessagePlace& place : entry.where) {
+        if (!text.empty())
+            text += "; ";
+        text += std::string_view(place.descriptor) == anyNode ? "any node" : place.descriptor;
+        if (*place.field != '\0')
+            text += std::string(": ") + place.field;
+    }
+    return text;
 }
 
 const char* codeOfError(std::string_view message)

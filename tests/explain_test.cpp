@@ -32,6 +32,21 @@ TEST(Explain, FindsTheEntryOfEveryKindOfLine)
         { "Error:  Could not open out.3do for writing.", "MP5007" },
         { "Error:  Could not write report file r.txt.", "MP5005" },
         { "track/x.3do: no problems", "MP3000" },
+        // However a line was typed or copied: a code in any letter case, a
+        // code anywhere, one space for two, no final full stop, an empty name.
+        { "mp2034", "MP2034" },
+        { "::error file=x.3do,title=MP3001::MIP File a.mip not found.", "MP3001" },
+        { "::warning file=x.3do,line=1,title=MP3102::Root node", "MP3102" },
+        { "MP2034 Indices must be a multiple of 3. Why?", "MP2034" },
+        { "Root node: EmptyDescriptor does not have any visual geometry.", "MP3102" },
+        { "Error: Could not open out.3do for writing.", "MP5007" },
+        { "Indices must be a multiple of 3", "MP2034" },
+        { "MIP File a.mip not found", "MP3001" },
+        { "MIP File  not found.", "MP3001" },
+        { "Shared MIP File  not found", "MP3002" },
+        { "Expected 1 after version", "MP2009" },
+        { "Expected 1 after the version.", "MP2005" },
+        { "Node  () is not consistent.", "MP4001" },
     };
     for (const auto& [line, code] : cases) {
         SCOPED_TRACE(line);
@@ -39,7 +54,7 @@ TEST(Explain, FindsTheEntryOfEveryKindOfLine)
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(std::string(entry->code), code);
     }
-    for (const char* nothing : { "", "MP9999", "MIP File  not found", "x.3do: 2 findings", "anything at all" }) {
+    for (const char* nothing : { "", "MP9999", "MP30011", "x.3do: 2 findings", "anything at all", "MIP File a.mip found." }) {
         SCOPED_TRACE(nothing);
         EXPECT_EQ(meshprobe::messageForLine(nothing), nullptr);
     }

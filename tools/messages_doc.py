@@ -19,6 +19,15 @@ FAMILIES = [
 ]
 
 
+def where_text(entry):
+    """The places of an entry as `meshtool explain` prints them."""
+    if not entry["where"]:
+        return "no node"
+    return "; ".join(("any node" if place["descriptor"] == "*" else place["descriptor"])
+                     + (f": {place['field']}" if place["field"] else "")
+                     for place in entry["where"])
+
+
 def markdown(catalogue):
     lines = [
         "# Messages of meshprobe and meshtool",
@@ -26,6 +35,9 @@ def markdown(catalogue):
         "Generated from the catalogue in frontend/messages.cpp by tools/messages_doc.py; do not edit.",
         "`meshtool explain CODE` or `meshtool explain 'LINE'` prints one entry. In a text,",
         "`{name}`, `{descriptor}` and `{index}` stand for what the line fills in.",
+        "Where names every node type that raises the message, by its descriptor, and the field",
+        "concerned; \"any node\" is the container's own fields, which every node has, and \"no node\"",
+        "a message about the file as a whole or the run.",
         "",
     ]
     for prefix, title in FAMILIES:
@@ -36,7 +48,7 @@ def markdown(catalogue):
                 f"### {entry['code']}: {entry['text']}",
                 "",
                 f"- Severity: {entry['severity']}",
-                f"- Where: {entry['where']}",
+                f"- Where: {where_text(entry)}",
                 f"- Meaning: {entry['meaning']}",
                 f"- Action: {entry['action']}",
                 "",
@@ -73,6 +85,12 @@ def man_section(catalogue):
         "and",
         ".I {index}",
         "stand for what the line fills in.",
+        "Where names every node type that raises the message, by its descriptor,",
+        "and the field concerned;",
+        ".I any node",
+        "is the container's own fields, which every node has, and",
+        ".I no node",
+        "a message about the file as a whole or the run.",
     ]
     for prefix, title in FAMILIES:
         lines.append(f".SS {prefix}xxx: {roff(title)}")
@@ -84,7 +102,7 @@ def man_section(catalogue):
                 f".B {entry['code']}",
                 roff(entry["text"]),
                 ".br",
-                roff(f"{entry['severity'].capitalize()}. Where: {entry['where']}."),
+                roff(f"{entry['severity'].capitalize()}. Where: {where_text(entry)}."),
                 ".br",
                 roff(entry["meaning"]),
                 ".br",
