@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/check.h"
+#include "frontend/consistency.h"
 #include "frontend/findings.h"
 #include "frontend/messages.h"
 #include "frontend/probe.h"
@@ -64,16 +65,20 @@ public:
     {
     }
 
-    int validate(const std::string& path)
+    int validate(const std::string& path, bool json)
     {
         SceneGraph graph;
         if (!load(path, graph))
             return 255;
+        const std::vector<InconsistentNode> nodes = inconsistentNodes(graph);
+        if (json) {
+            out_ << validateJson(path, nodes);
+            return nodes.empty() ? 0 : 1;
+        }
         std::string text;
-        for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
-            const NodeRef& node = graph.nodes[i];
-            if (node->kind == NodeKind::Object && node->object->data && !node->object->data->isValid())
-                text += "Node " + std::to_string(i) + " (" + descriptorName(node) + ") is not consistent.\n";
+        for (const InconsistentNode& node : nodes) {
+            text += "Node " + std::to_string(node.index) + " (" + node.descriptor + ") is not consistent.\n";
+            text += inconsistencyLine(node.found);
         }
         out_ << (text.empty() ? "All nodes are consistent.\n" : text);
         return text.empty() ? 0 : 1;
@@ -315,7 +320,8 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         formatter->operands[name] = operands;
         return command;
     };
-    CLI::App* validateCommand = plainCommand("validate", "FILE", "check every node's consistency");
+    CLI::App* validateCommand = plainCommand("validate", "[--format json] FILE",
+        "check every node's consistency, and say which rule each inconsistent node breaks");
     CLI::App* resaveCommand = plainCommand("resave", "IN OUT", "write IN again, in normal form, to OUT");
     CLI::App* dumpCommand = plainCommand("dump", "[--json] FILE", "list the node table and the tree; with --json as one JSON document");
     CheckOptions options;
@@ -430,7 +436,10 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         Commands run(out, err, folder);
         const std::vector<std::string> files = app.get_subcommands().empty() ? std::vector<std::string>() : app.get_subcommands().front()->remaining();
         if (validateCommand->parsed() && files.size() == 1)
-            return run.validate(files[0]);
+            return run.validate(files[0], false);
+        if (validateCommand->parsed() && files.size() == 3 && files[0] == "--format"
+            && (files[1] == "json" || files[1] == "text"))
+            return run.validate(files[2], files[1] == "json");
         if (resaveCommand->parsed() && files.size() == 2)
             return run.resave(files[0], files[1]);
         if (dumpCommand->parsed() && files.size() == 1)

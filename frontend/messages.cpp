@@ -23,6 +23,10 @@ constexpr const char* kTable = "Re-export the file. The node references of the f
                                "file is damaged, or was not written by an exporter for this format.";
 constexpr const char* kSize = "Re-export the file. The size in bytes before an array must agree with the count "
                               "before it; when it does not, the array was written for another layout.";
+constexpr const char* kFixNode = "Look at the node with `meshtool dump`, correct the field in the modelling tool and "
+                                  "export again.";
+constexpr const char* kMemory = "Loading refuses this form, so the graph was built or changed in memory: correct "
+                                "the program that made it.";
 constexpr const char* kEmpty = "Give the node what it needs in the modelling tool, or remove it, and export again.";
 
 // Code order; a new message takes the next free code of its family. A C array
@@ -684,6 +688,315 @@ constexpr MessageEntry kCatalogue[] = {
         "an F or W Section's words out of their range, an F Section without texture coordinates for its textures, "
         "or a W Section's texture segments not starting at 0 and rising below 1.",
         "Look at the node with `meshtool dump`, correct it in the modelling tool and export again." },
+    { "MP4002", "The vertex list reference names {value}, not a vertex list.", "warning",
+        { { "GeometryDescriptor", "vertex list" } },
+        "A Geometry's first reference is compared with the two vertex list types, plain and region-morph. It names "
+        "another node type, which loading refuses: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4003", "The index list reference names {value}, not a tri list or tri strip.", "warning",
+        { { "GeometryDescriptor", "index list" } },
+        "A Geometry's second reference is compared with the tri list and tri strip types. It names another node "
+        "type, which loading refuses: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4004", "The largest index of tri strip {element} of the chain is {value}, not below the vertex count {bound}.", "warning",
+        { { "GeometryDescriptor", "index list" } },
+        "Each index of a Geometry's tri strips, following the chain of children from the first strip (strip 0), "
+        "must be below the vertex count of its vertex list. The largest index of this strip is not.",
+        kFixNode },
+    { "MP4005", "The largest index of the tri list is {value}, not below the vertex count {bound}.", "warning",
+        { { "GeometryDescriptor", "index list" } },
+        "Each index of a Geometry's tri list (the list itself or the one that ends its strip chain) must be below "
+        "the vertex count of its vertex list. The largest index is not.",
+        kFixNode },
+    { "MP4006", "The appearance reference names {value}, not an appearance.", "warning",
+        { { "ShapeDescriptor", "appearance" }, { "TrackDetailDescriptor", "appearance" } },
+        "The appearance reference of a Shape or a Track Detail is compared with the Appearance type. It names "
+        "another node type, which loading refuses: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4007", "The geometry reference names {value}, not a geometry.", "warning",
+        { { "ShapeDescriptor", "geometry" } },
+        "A Shape's second reference is compared with the Geometry type. It names another node type, which loading "
+        "refuses: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4008", "The vertex list reference names {value}, not a plain vertex list.", "warning",
+        { { "PortalDescriptor", "vertex list" } },
+        "A Portal's reference is compared with the plain vertex list type. It names another node type, which "
+        "loading refuses: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4009", "The portal has no indices.", "warning",
+        { { "PortalDescriptor", "indices" } },
+        "A Portal must hold at least one index. Loading refuses an empty list: only a graph built or changed in "
+        "memory holds it.",
+        kMemory },
+    { "MP4010", "The largest index of the portal is {value}, not below the vertex count {bound}.", "warning",
+        { { "PortalDescriptor", "indices" } },
+        "Each index of a Portal must be below the vertex count of its plain vertex list. The largest index is not.",
+        kFixNode },
+    { "MP4011", "The point light's first value is {value}, below {bound}.", "warning",
+        { { "PointLightDescriptor", "values" } },
+        "A Point Light's first value (the one before its three triples) must not be below 0; it is. A NaN and -0 "
+        "pass.",
+        kFixNode },
+    { "MP4012", "Value {element} of the point light's first triple is {value}, below {bound}.", "warning",
+        { { "PointLightDescriptor", "values" } },
+        "The three values of a Point Light's first triple must not be below 0; this one is. A NaN and -0 pass.",
+        kFixNode },
+    { "MP4013", "Value {element} of the point light's second triple is {value}, below {bound}.", "warning",
+        { { "PointLightDescriptor", "values" } },
+        "The three values of a Point Light's second triple must not be below 0; this one is. The third triple is "
+        "not tested.",
+        kFixNode },
+    { "MP4014", "The group has no children.", "warning",
+        { { "GroupDescriptor", "children" } },
+        "A Group must hold at least one child. Loading refuses a count of 0: only a graph built or changed in "
+        "memory holds it.",
+        kMemory },
+    { "MP4015", "The app name is empty.", "warning",
+        { { "AppNodeDescriptor", "app name" } },
+        "An App Node's name tells the game which application object it stands for, and must not be empty; it is.",
+        kEmpty },
+    { "MP4016", "The child reference names {value}, which a container may not hold.", "warning",
+        { { "TransformDescriptor", "child" }, { "BillboardDescriptor", "child" }, { "AnimatedTransformDescriptor", "child" }, { "SelfLightingDescriptor", "child" } },
+        "The child of a Transform, Billboard, Animated Transform or Self Lighting node is compared with the types "
+        "a container may hold: groups, switches, transforms, shapes, lights, portals, app nodes and empty nodes. "
+        "It names another type, which loading refuses: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4017", "The animated transform has no frames.", "warning",
+        { { "AnimatedTransformDescriptor", "frames" } },
+        "An Animated Transform must hold at least one frame. Loading refuses a count of 0: only a graph built or "
+        "changed in memory holds it.",
+        kMemory },
+    { "MP4018", "The key of frame {element} is {value}, not above the key {bound} before it.", "warning",
+        { { "AnimatedTransformDescriptor", "frame keys" } },
+        "The keys of an Animated Transform's frames must rise from frame to frame, each above the one before it. "
+        "This frame's key is equal to or below the one before it.",
+        kFixNode },
+    { "MP4019", "Light value {element} is {value}, below {bound}.", "warning",
+        { { "SelfLightingDescriptor", "light values" } },
+        "The three light values of a Self Lighting node must not be below 0; this one is. A NaN passes.",
+        kFixNode },
+    { "MP4020", "The vertex list has no vertices.", "warning",
+        { { "PlainVertexListDescriptor", "vertex count" }, { "RegionMorphVertexListDescriptor", "vertex count" } },
+        "A vertex list's vertex count must not be 0; it is 0.",
+        kEmpty },
+    { "MP4021", "The region-morph vertex list has no regions.", "warning",
+        { { "RegionMorphVertexListDescriptor", "regions" } },
+        "A region-morph vertex list must hold at least one region. Loading refuses a count of 0: only a graph "
+        "built or changed in memory holds it.",
+        kMemory },
+    { "MP4022", "The name of region {element} is empty.", "warning",
+        { { "RegionMorphVertexListDescriptor", "regions" } },
+        "Each region of a region-morph vertex list, counted from 0, must have a name; this one's is empty.",
+        kEmpty },
+    { "MP4023", "Region {element} has no vertex indices.", "warning",
+        { { "RegionMorphVertexListDescriptor", "regions" } },
+        "Each region of a region-morph vertex list, counted from 0, must hold at least one vertex index; this one "
+        "holds none.",
+        kEmpty },
+    { "MP4024", "The largest vertex index of region {element} is {value}, not below the vertex count {bound}.", "warning",
+        { { "RegionMorphVertexListDescriptor", "regions" } },
+        "The vertex indices of a region point into its list, and must each be below the list's vertex count (a "
+        "region's own count plays no part). The largest index of this region is not.",
+        kFixNode },
+    { "MP4025", "The index list has no indices.", "warning",
+        { { "TriListDescriptor", "indices" }, { "TriStripDescriptor", "indices" } },
+        "A tri list or tri strip must hold at least one index. Loading refuses an empty list: only a graph built "
+        "or changed in memory holds it.",
+        kMemory },
+    { "MP4026", "The texture's file name is empty.", "warning",
+        { { "TextureDescriptor", "file name" } },
+        "A Texture names the file of its image, and the name must not be empty; it is.",
+        kEmpty },
+    { "MP4027", "Factor {element} of the appearance is {value}, below {bound}.", "warning",
+        { { "AppearanceDescriptor", "factors" } },
+        "The twelve factors of an Appearance, counted from 0, must not be below 0; this one is. A NaN passes.",
+        kFixNode },
+    { "MP4028", "The texture coords hold neither coordinate set.", "warning",
+        { { "TextureCoordsDescriptor", "coordinate sets" } },
+        "A Texture Coords node must hold its first or its second set of coordinates; both of its size words are 0.",
+        kEmpty },
+    { "MP4029", "The side's angle is {value}, beyond {bound} either way.", "warning",
+        { { "X_SectionDescriptor", "side angles" } },
+        "The angle of each side of an X Section (the field names the side) must lie within pi/3 (60 degrees) "
+        "either way; this one does not. A NaN passes.",
+        kFixNode },
+    { "MP4030", "The side's angle with its extension's is {value}, beyond {bound} either way.", "warning",
+        { { "X_SectionDescriptor", "side angles" } },
+        "A side whose extension has mode 1 or 2 adds the extension's angle to its own; the sum must lie within "
+        "pi/3 (60 degrees) either way, and is tested before the side's own angle. This sum does not.",
+        kFixNode },
+    { "MP4031", "The section's first word is {value}, above {bound}.", "warning",
+        { { "F_SectionDescriptor", "words" }, { "W_SectionDescriptor", "words" } },
+        "The first word of an F or W Section, after its positions and byte, must be at most 5; it is larger.",
+        kFixNode },
+    { "MP4032", "The section's second word is {value}, outside {bound}.", "warning",
+        { { "F_SectionDescriptor", "words" }, { "W_SectionDescriptor", "words" } },
+        "The second word of an F Section must lie from 1 to 12, of a W Section from 2049 to 2059 (0x801 to 0x80B), "
+        "which the bound gives as 1..12 or 2049..2059; it does not.",
+        kFixNode },
+    { "MP4033", "The appearance reference names {value}, not an appearance or null.", "warning",
+        { { "F_SectionDescriptor", "texture coordinates" }, { "W_SectionDescriptor", "texture segment starts" } },
+        "The appearance of an F Section, or of a slot of a W Section's texture segment (the field names the slot), "
+        "is compared with the Appearance type and null. It names another type, which loading refuses: only a graph "
+        "built or changed in memory holds it.",
+        kMemory },
+    { "MP4034", "The appearance maps a texture, but the texture coords reference names {value}.", "warning",
+        { { "F_SectionDescriptor", "texture coordinates" }, { "W_SectionDescriptor", "texture segment starts" } },
+        "An appearance with a diffuse or light-map texture needs texture coordinates: the reference after it, in "
+        "an F Section or in a slot of a W Section's texture segment (the field names the slot), must name a "
+        "Texture Coords node. An F Section loads with null in its place, but is not consistent.",
+        kFixNode },
+    { "MP4035", "The W section has no texture segments.", "warning",
+        { { "W_SectionDescriptor", "texture segment starts" } },
+        "A W Section must hold at least one texture segment. Loading refuses a count of 0: only a graph built or "
+        "changed in memory holds it.",
+        kMemory },
+    { "MP4036", "The first texture segment starts at {value}, not at {bound}.", "warning",
+        { { "W_SectionDescriptor", "texture segment starts" } },
+        "The first texture segment of a W Section must start at exactly 0; this one does not (a NaN fails here).",
+        kFixNode },
+    { "MP4037", "Texture segment {element} starts at {value}, not after the start {bound} before it.", "warning",
+        { { "W_SectionDescriptor", "texture segment starts" } },
+        "The starts of a W Section's texture segments, counted from 0, must rise: each above the one before it. "
+        "This one is equal to it or below.",
+        kFixNode },
+    { "MP4038", "Texture segment {element} starts at {value}, not below {bound}.", "warning",
+        { { "W_SectionDescriptor", "texture segment starts" } },
+        "Every texture segment of a W Section must start below 1; this one starts at 1 or beyond.",
+        kFixNode },
+    { "MP4039", "Texture segment {element} starts at {value}, below {bound}.", "warning",
+        { { "W_SectionDescriptor", "texture segment starts" } },
+        "Every texture segment of a W Section must start at 0 or beyond; this one starts below, which only a NaN "
+        "start before it lets through the test of rising starts.",
+        kFixNode },
+    { "MP4040", "The switch has no children.", "warning",
+        { { "LodSwitchDescriptor", "children" }, { "StateSwitchDescriptor", "children" } },
+        "A LOD or State Switch must hold at least one child. Loading refuses a count of 0: only a graph built or "
+        "changed in memory holds it.",
+        kMemory },
+    { "MP4041", "The LOD switch has no distances.", "warning",
+        { { "LodSwitchDescriptor", "distances" } },
+        "A LOD Switch must hold its distances. Loading reads one per child: only a graph built or changed in "
+        "memory lacks them.",
+        kMemory },
+    { "MP4042", "The first distance is {value}, not {bound}.", "warning",
+        { { "LodSwitchDescriptor", "distances" } },
+        "A LOD Switch's first distance must be exactly 0, so that its first child shows from close by; it is not "
+        "(a NaN fails here). Loading refuses it: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4043", "Distance {element} is {value}, not above the distance {bound} before it.", "warning",
+        { { "LodSwitchDescriptor", "distances" } },
+        "A LOD Switch's distances, counted from 0, must rise: each above the one before it. This one is equal to "
+        "it or below; a pair with a NaN passes. Loading refuses it: only a graph built or changed in memory holds "
+        "it.",
+        kMemory },
+    { "MP4044", "The state variable's name is empty.", "warning",
+        { { "StateSwitchDescriptor", "variable name" } },
+        "A State Switch chooses its child by a variable of the game, named in the node; the name must not be "
+        "empty, and is.",
+        kEmpty },
+    { "MP4045", "The state parameter is {value}, below {bound}.", "warning",
+        { { "StateSwitchDescriptor", "parameter" } },
+        "A State Switch's parameter must not be below 0; it is. A NaN passes.",
+        kFixNode },
+    { "MP4046", "State value {element} is {value}, not above the value {bound} before it.", "warning",
+        { { "StateSwitchDescriptor", "values" } },
+        "A State Switch's values, counted from 0, must rise: each above the one before it. This one is equal to it "
+        "or below. A pair with a NaN passes.",
+        kFixNode },
+    { "MP4047", "The track object's 3DO file name is empty.", "warning",
+        { { "TSODescriptor", "3DO file name" } },
+        "A TSO names the 3DO file of a track object, and the name must not be empty; it is.",
+        kEmpty },
+    { "MP4048", "The track object's description is empty.", "warning",
+        { { "TSODescriptor", "description" } },
+        "A TSO's description must not be empty; it is.",
+        kEmpty },
+    { "MP4049", "The path value is {value}, below {bound}.", "warning",
+        { { "TSOReferenceDescriptor", "path value" } },
+        "A TSO Reference that has a path holds a value after the path's file name, which must not be below 0; it "
+        "is. A NaN passes.",
+        kFixNode },
+    { "MP4050", "The path switch is {value}, above {bound}.", "warning",
+        { { "TSOReferenceDescriptor", "path switch" } },
+        "A TSO Reference that has a path holds a switch word after its value, which must be 0 or 1; it is larger.",
+        kFixNode },
+    { "MP4051", "The value of entry {element} is {value}, below {bound}.", "warning",
+        { { "TSOReferenceDescriptor", "entry values" } },
+        "The value in each 40-byte entry of a TSO Reference, counted from 0, must not be below 0; this one is. A "
+        "NaN passes.",
+        kFixNode },
+    { "MP4052", "A value of bump map {element} is {value}, below {bound}.", "warning",
+        { { "TrackDescriptor", "bump maps" } },
+        "The eight values of each bump map of a track, counted from 0, must not be below 0; the field names the "
+        "one that is. They are tested in pairs, the first four beside the last four. A NaN passes.",
+        kFixNode },
+    { "MP4053", "A last value of bump map {element} is {value}, not above the value {bound} before it.", "warning",
+        { { "TrackDescriptor", "bump maps" } },
+        "The last four values of each bump map of a track must rise: each above the one before it. The field names "
+        "the one that is equal to it or below. A pair with a NaN passes.",
+        kFixNode },
+    { "MP4054", "Segment reference {element} names {value}, not a segment.", "warning",
+        { { "TrackDescriptor", "segments" } },
+        "Each reference of a track's segment list is compared with the Segment type. It names another node type, "
+        "which loading refuses: only a graph built or changed in memory holds it.",
+        kMemory },
+    { "MP4055", "A BM Section of segment {element} names bump map {value}, not below the track's {bound} bump maps.", "warning",
+        { { "TrackDescriptor", "BM Section indices" } },
+        "Each BM Section of each segment of a track names a bump map of the track by its index, counted from 0, "
+        "and the index must be below the number of bump maps. This one is not; the field names the BM Section.",
+        kFixNode },
+    { "MP4056", "Section reference {element} names {value}, not a section of its list.", "warning",
+        { { "SegmentDescriptor", "section lists" } },
+        "Each reference of a segment's X, F and W Section lists (the field names the list) is compared with that "
+        "list's section type. It names another node type, which loading refuses: only a graph built or changed in "
+        "memory holds it.",
+        kMemory },
+    { "MP4057", "The segment has {value} X sections, fewer than {bound}.", "warning",
+        { { "SegmentDescriptor", "X Sections" } },
+        "A segment must hold at least two X Sections, its ends. Loading refuses fewer: only a graph built or "
+        "changed in memory holds them.",
+        kMemory },
+    { "MP4058", "Section {element} at {value} is not between its neighbours at {bound}.", "warning",
+        { { "SegmentDescriptor", "section positions" } },
+        "Each inner section of a segment's X, F or W Section list (the field names the list) is compared with the "
+        "sections before and after it by its two positions: neither may go back, and it may not equal a neighbour "
+        "in both. This one does.",
+        kFixNode },
+    { "MP4059", "Section {element} at {value} starts before the X section at {bound}.", "warning",
+        { { "SegmentDescriptor", "section positions" } },
+        "Each inner F or W Section (the field names the list) must lie between two neighbouring X Sections, found "
+        "by walking the X Sections forward. One of its positions is below those of the X Section it follows.",
+        kFixNode },
+    { "MP4060", "Section {element} at {value} crosses the X section at {bound}.", "warning",
+        { { "SegmentDescriptor", "section positions" } },
+        "An inner F or W Section (the field names the list) may not lie past the next X Section in one position "
+        "while before it in the other; a W Section may not even touch it in one while crossing in the other. This "
+        "one does.",
+        kFixNode },
+    { "MP4061", "Section {element} at {value} lies past the last X section at {bound}.", "warning",
+        { { "SegmentDescriptor", "section positions" } },
+        "An inner F or W Section (the field names the list) must lie before the segment's last X Section; this one "
+        "lies at or past it in both positions.",
+        kFixNode },
+    { "MP4062", "BM Section {element} at {value} lies outside the segment, from {bound}.", "warning",
+        { { "SegmentDescriptor", "BM Sections" } },
+        "The position of each BM Section of a segment, counted from 0, must lie within both positions of the first "
+        "and the last X Section; this one does not. A NaN passes.",
+        kFixNode },
+    { "MP4063", "BS Section {element} at {value} lies outside the segment, from {bound}.", "warning",
+        { { "SegmentDescriptor", "BS Sections" } },
+        "The position of each BS Section of a segment, counted from 0, must lie within both positions of the first "
+        "and the last X Section; this one does not. A NaN passes.",
+        kFixNode },
+    { "MP4064", "The first value of BS Section {element} is {value}, below {bound}.", "warning",
+        { { "SegmentDescriptor", "BS Sections" } },
+        "The first of the two values of each BS Section must not be below 0; this one is. A NaN passes.",
+        kFixNode },
+    { "MP4065", "The second value of BS Section {element} is {value}, below {bound}.", "warning",
+        { { "SegmentDescriptor", "BS Sections" } },
+        "The second of the two values of each BS Section must not be below 0; this one is. A NaN passes.",
+        kFixNode },
 
     // MP5xxx: running: opening, memory, writing, a changed file. No node raises them.
     { "MP5001", "Failed to open scene graph file.", "error", {},

@@ -1,7 +1,5 @@
 #include "model/geometry.h"
 
-#include <algorithm>
-
 #include "model/vertex_lists.h"
 
 namespace NR2003 {
@@ -32,6 +30,12 @@ bool allBelow(const IndexList& indices, std::uint32_t vertexCount)
     return indices.empty() || indices.largest() < vertexCount;
 }
 
+Verdict indexPastEnd(const char* code, const char* text, const char* field, const IndexList& indices,
+    std::uint32_t vertexCount, std::optional<std::uint64_t> element = {})
+{
+    return broken(code, text, field, whole(indices.largest()), whole(vertexCount), element);
+}
+
 } // namespace
 
 Geometry::Geometry(SceneGraph& graph, ByteReader& in)
@@ -57,20 +61,31 @@ void Geometry::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) 
     graph.writeNodeRef(indexList, counter);
 }
 
-bool Geometry::isValid() const
+Verdict Geometry::firstInconsistency() const
 {
-    if (!isVertexList(vertexList) || !isTriangleList(indexList))
-        return false;
+    if (!isVertexList(vertexList))
+        return broken("MP4002", "The vertex list reference names {value}, not a vertex list.", "vertexList",
+            descriptorOf(vertexList));
+    if (!isTriangleList(indexList))
+        return broken("MP4003", "The index list reference names {value}, not a tri list or tri strip.", "indexList",
+            descriptorOf(indexList));
     const std::uint32_t vertexCount = bodyOf<BaseVertexList>(vertexList).vertexCount();
     // Walked, not recursed: a chain of strips can be as long as the file allows.
     NodeRef node = indexList;
+    std::uint64_t depth = 0;
     while (node->typeCode() == Code::TriStrip) {
         const auto& strip = bodyOf<TriStrip>(node);
         if (!allBelow(strip.indices, vertexCount))
-            return false;
+            return indexPastEnd("MP4004",
+                "The largest index of tri strip {element} of the chain is {value}, not below the vertex count {bound}.",
+                "indexList.indices", strip.indices, vertexCount, depth);
         node = strip.child;
+        ++depth;
     }
-    return node->typeCode() != Code::TriList || allBelow(bodyOf<TriList>(node).indices, vertexCount);
+    if (node->typeCode() == Code::TriList && !allBelow(bodyOf<TriList>(node).indices, vertexCount))
+        return indexPastEnd("MP4005", "The largest index of the tri list is {value}, not below the vertex count {bound}.",
+            "indexList", bodyOf<TriList>(node).indices, vertexCount);
+    return {};
 }
 
 Shape::Shape(SceneGraph& graph, ByteReader& in)
@@ -98,9 +113,15 @@ void Shape::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) con
     graph.writeNodeRef(geometry, counter);
 }
 
-bool Shape::isValid() const
+Verdict Shape::firstInconsistency() const
 {
-    return appearance->typeCode() == Code::Appearance && geometry->typeCode() == Code::Geometry;
+    if (appearance->typeCode() != Code::Appearance)
+        return broken("MP4006", "The appearance reference names {value}, not an appearance.", "appearance",
+            descriptorOf(appearance));
+    if (geometry->typeCode() != Code::Geometry)
+        return broken("MP4007", "The geometry reference names {value}, not a geometry.", "geometry",
+            descriptorOf(geometry));
+    return {};
 }
 
 Portal::Portal(SceneGraph& graph, ByteReader& in)
@@ -126,10 +147,18 @@ void Portal::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) co
     writeIndexList(out, indices);
 }
 
-bool Portal::isValid() const
+Verdict Portal::firstInconsistency() const
 {
-    return vertexList->typeCode() == Code::PlainVertexList && !indices.empty()
-        && allBelow(indices, bodyOf<PlainVertexList>(vertexList).vertexCount());
+    if (vertexList->typeCode() != Code::PlainVertexList)
+        return broken("MP4008", "The vertex list reference names {value}, not a plain vertex list.", "vertexList",
+            descriptorOf(vertexList));
+    if (indices.empty())
+        return broken("MP4009", "The portal has no indices.", "indices", whole(0), whole(1));
+    const std::uint32_t vertexCount = bodyOf<PlainVertexList>(vertexList).vertexCount();
+    if (!allBelow(indices, vertexCount))
+        return indexPastEnd("MP4010", "The largest index of the portal is {value}, not below the vertex count {bound}.",
+            "indices", indices, vertexCount);
+    return {};
 }
 
 PointLight::PointLight(ByteReader& in)
@@ -153,12 +182,22 @@ void PointLight::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter
     out.array(std::span<const double, 3>(tripleC));
 }
 
-bool PointLight::isValid() const
+Verdict PointLight::firstInconsistency() const
 {
     // A NaN is not less than 0 and -0.0 equals it: both pass. tripleC is not tested.
-    const auto nonNegative = [](double value) { return !(value < 0.0); };
-    return nonNegative(scalar) && std::all_of(tripleA.begin(), tripleA.end(), nonNegative)
-        && std::all_of(tripleB.begin(), tripleB.end(), nonNegative);
+    if (scalar < 0.0)
+        return broken("MP4011", "The point light's first value is {value}, below {bound}.", "scalar", scalar, 0.0);
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (tripleA[i] < 0.0)
+            return broken("MP4012", "Value {element} of the point light's first triple is {value}, below {bound}.",
+                "tripleA", tripleA[i], 0.0, i);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (tripleB[i] < 0.0)
+            return broken("MP4013", "Value {element} of the point light's second triple is {value}, below {bound}.",
+                "tripleB", tripleB[i], 0.0, i);
+    }
+    return {};
 }
 
 } // namespace NR2003

@@ -16,7 +16,7 @@ public:
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
     // Also holds every index of the whole strip chain against the vertex count.
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     NodeRef vertexList;
     NodeRef indexList;
@@ -28,7 +28,7 @@ public:
     Shape(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     NodeRef appearance;
     NodeRef geometry;
@@ -40,7 +40,7 @@ public:
     Portal(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     NodeRef vertexList;
     IndexList indices;
@@ -51,7 +51,7 @@ class PointLight : public ObjectData {
 public:
     explicit PointLight(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     double scalar = 0.0;
     std::array<double, 3> tripleA {};

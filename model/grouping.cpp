@@ -71,9 +71,11 @@ void Group::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) con
         graph.writeNodeRef(child, counter);
 }
 
-bool Group::isValid() const
+Verdict Group::firstInconsistency() const
 {
-    return !children.empty();
+    if (children.empty())
+        return broken("MP4014", "The group has no children.", "children", whole(0), whole(1));
+    return {};
 }
 
 AppNode::AppNode(ByteReader& in)
@@ -91,9 +93,11 @@ void AppNode::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) c
     out.text(appName);
 }
 
-bool AppNode::isValid() const
+Verdict AppNode::firstInconsistency() const
 {
-    return !appName.empty();
+    if (appName.empty())
+        return broken("MP4015", "The app name is empty.", "appName", std::string());
+    return {};
 }
 
 BlocksAndChild::BlocksAndChild(SceneGraph& graph, ByteReader& in, const char* versionMessage)
@@ -119,9 +123,12 @@ void BlocksAndChild::write(SceneGraph& graph, ByteWriter& out, std::int32_t& cou
     graph.writeNodeRef(child, counter);
 }
 
-bool BlocksAndChild::isValid() const
+Verdict BlocksAndChild::firstInconsistency() const
 {
-    return isContainerChild(child);
+    if (!isContainerChild(child))
+        return broken("MP4016", "The child reference names {value}, which a container may not hold.", "child",
+            descriptorOf(child));
+    return {};
 }
 
 Transform::Transform(SceneGraph& graph, ByteReader& in)
@@ -162,15 +169,18 @@ void AnimatedTransform::write(SceneGraph& graph, ByteWriter& out, std::int32_t& 
     }
 }
 
-bool AnimatedTransform::isValid() const
+Verdict AnimatedTransform::firstInconsistency() const
 {
-    if (!Transform::isValid() || frames.empty())
-        return false;
+    if (Verdict verdict = Transform::firstInconsistency())
+        return verdict;
+    if (frames.empty())
+        return broken("MP4017", "The animated transform has no frames.", "frames", whole(0), whole(1));
     for (std::size_t i = 1; i < frames.size(); ++i) {
         if (frames[i].key <= frames[i - 1].key)
-            return false;
+            return broken("MP4018", "The key of frame {element} is {value}, not above the key {bound} before it.",
+                "frames.key", whole(frames[i].key), whole(frames[i - 1].key), i);
     }
-    return true;
+    return {};
 }
 
 SelfLighting::SelfLighting(SceneGraph& graph, ByteReader& in)
@@ -200,11 +210,18 @@ void SelfLighting::write(SceneGraph& graph, ByteWriter& out, std::int32_t& count
     graph.writeNodeRef(child, counter);
 }
 
-bool SelfLighting::isValid() const
+Verdict SelfLighting::firstInconsistency() const
 {
+    if (!isContainerChild(child))
+        return broken("MP4016", "The child reference names {value}, which a container may not hold.", "child",
+            descriptorOf(child));
     // A NaN is not less than 0.0 and passes.
-    return isContainerChild(child)
-        && std::none_of(lightValues.begin(), lightValues.end(), [](double value) { return value < 0.0; });
+    for (std::size_t i = 0; i < lightValues.size(); ++i) {
+        if (lightValues[i] < 0.0)
+            return broken("MP4019", "Light value {element} is {value}, below {bound}.", "lightValues", lightValues[i],
+                0.0, i);
+    }
+    return {};
 }
 
 } // namespace NR2003

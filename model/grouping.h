@@ -19,7 +19,7 @@ public:
     Group(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     List<NodeRef> children;
 };
@@ -28,7 +28,7 @@ class AppNode : public BoundingBox {
 public:
     explicit AppNode(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     Text appName;
 };
@@ -39,7 +39,7 @@ class BlocksAndChild : public BoundingBox {
 public:
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     std::array<std::uint8_t, 24> blockA {};
     std::array<std::uint8_t, 24> blockB {};
@@ -70,7 +70,7 @@ class AnimatedTransform : public Transform {
 public:
     AnimatedTransform(SceneGraph& graph, ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     Text animationName;
     List<AnimationFrame> frames;
@@ -82,7 +82,7 @@ public:
     SelfLighting(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     std::array<double, 3> lightValues {};
     NodeRef child;

@@ -41,9 +41,11 @@ void TriList::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) c
     writeIndexList(out, indices);
 }
 
-bool TriList::isValid() const
+Verdict TriList::firstInconsistency() const
 {
-    return !indices.empty();
+    if (indices.empty())
+        return broken("MP4025", "The index list has no indices.", "indices", whole(0), whole(1));
+    return {};
 }
 
 TriStrip::TriStrip(SceneGraph& graph, ByteReader& in)
@@ -73,9 +75,11 @@ void TriStrip::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) 
     writeIndexList(out, indices);
 }
 
-bool TriStrip::isValid() const
+Verdict TriStrip::firstInconsistency() const
 {
-    return !indices.empty();
+    if (indices.empty())
+        return broken("MP4025", "The index list has no indices.", "indices", whole(0), whole(1));
+    return {};
 }
 
 } // namespace NR2003

@@ -21,7 +21,7 @@ class TriList : public ObjectData {
 public:
     explicit TriList(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     IndexList indices;
 };
@@ -33,7 +33,7 @@ public:
     TriStrip(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     NodeRef child;
     IndexList indices;

@@ -4,6 +4,23 @@ namespace NR2003 {
 
 void ObjectData::collectNodes(SceneGraph&) const { }
 
+Measure descriptorOf(const NodeRef& node)
+{
+    if (!node || node->kind != NodeKind::Object || !node->object->descriptorNode)
+        return std::string("null");
+    return std::string(node->object->descriptorNode->descriptor->name.view());
+}
+
+Verdict inconsistencyOf(const GraphNode& node)
+{
+    if (node.kind != NodeKind::Object || !node.object->data)
+        return {};
+    Verdict verdict = node.object->data->firstInconsistency();
+    if (verdict)
+        verdict->offset = node.object->offset;
+    return verdict;
+}
+
 void ObjectData::write(SceneGraph&, ByteWriter& out, std::int32_t&) const
 {
     out.u32(version);

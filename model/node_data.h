@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/byte_stream.h"
+#include "model/consistency.h"
 #include "model/graph.h"
 
 namespace NR2003 {
@@ -21,8 +22,11 @@ public:
     virtual void collectNodes(SceneGraph& graph) const;
     // Writes the body in the layout its reader reads. This one writes the version.
     virtual void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const;
+    // The first of its type's consistency rules that the body breaks, tested
+    // in a fixed order; none when it keeps them all.
+    virtual Verdict firstInconsistency() const = 0;
     // Whether the body is consistent by its type's own rules.
-    virtual bool isValid() const = 0;
+    bool isValid() const { return !firstInconsistency(); }
 
     std::uint32_t version = 0;
 
@@ -32,6 +36,14 @@ protected:
     {
     }
 };
+
+// What a reference names, for a rule about the type of its node: the node's
+// descriptor name, or "null".
+Measure descriptorOf(const NodeRef& node);
+
+// The first rule that the body of `node` breaks, with the node's offset; none
+// for a consistent node and for one without a body.
+Verdict inconsistencyOf(const GraphNode& node);
 
 // The base of the grouping and switch nodes: the version, a marker, a box kept
 // byte for byte and a trailing word that each derived type tests.

@@ -59,18 +59,30 @@ void writeExtension(ByteWriter& out, const XExtension& ext)
     out.u8(ext.extByteB);
 }
 
-bool sideValid(const XSide& side, const XExtension& ext)
+Verdict sideAngleBeyond(const XSide& side, const char* field)
+{
+    if (withinAngle(side.angle))
+        return {};
+    return broken("MP4029", "The side's angle is {value}, beyond {bound} either way.", field,
+        side.angle, kMaxAngle);
+}
+
+Verdict sideInconsistency(const XSide& side, const XExtension& ext, const char* angleField, const char* extField)
 {
     switch (ext.mode) {
     case 0:
-        return withinAngle(side.angle);
+        return sideAngleBeyond(side, angleField);
     case 1:
-    case 2:
-        return withinAngle(static_cast<double>(ext.extraAngle) + static_cast<double>(side.angle))
-            && withinAngle(side.angle);
+    case 2: {
+        const double sum = static_cast<double>(ext.extraAngle) + static_cast<double>(side.angle);
+        if (!withinAngle(sum))
+            return broken("MP4030", "The side's angle with its extension's is {value}, beyond {bound} either way.",
+                extField, sum, kMaxAngle);
+        return sideAngleBeyond(side, angleField);
+    }
     default:
         // Read like mode 1, but no rule covers these modes.
-        return true;
+        return {};
     }
 }
 
@@ -96,6 +108,19 @@ NodeRef readSectionAppearance(SceneGraph& graph)
     return node;
 }
 
+Verdict mappedAppearanceInconsistency(const NodeRef& appearance, const NodeRef& textureCoords)
+{
+    const TypeCode code = appearance->typeCode();
+    if (code != Code::Null && code != Code::Appearance)
+        return broken("MP4033", "The appearance reference names {value}, not an appearance or null.", "appearance",
+            descriptorOf(appearance));
+    // An F Section's reading lets null coordinates pass; a consistent section has them.
+    if (hasMappedTexture(appearanceBody(appearance)) && textureCoords->typeCode() != Code::TextureCoords)
+        return broken("MP4034", "The appearance maps a texture, but the texture coords reference names {value}.",
+            "textureCoords", descriptorOf(textureCoords));
+    return {};
+}
+
 X_Section::X_Section(ByteReader& in)
     : ObjectData(in)
 {
@@ -117,9 +142,11 @@ void X_Section::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter)
     writeExtension(out, extB);
 }
 
-bool X_Section::isValid() const
+Verdict X_Section::firstInconsistency() const
 {
-    return sideValid(sideA, extA) && sideValid(sideB, extB);
+    if (Verdict verdict = sideInconsistency(sideA, extA, "sideA.angle", "extA.extraAngle"))
+        return verdict;
+    return sideInconsistency(sideB, extB, "sideB.angle", "extB.extraAngle");
 }
 
 F_Section::F_Section(SceneGraph& graph, ByteReader& in)
@@ -160,19 +187,14 @@ void F_Section::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter)
     writeMappedAppearance(graph, out, counter, appearance, textureCoords, diffuseMapping, lightMapMapping);
 }
 
-bool F_Section::isValid() const
+Verdict F_Section::firstInconsistency() const
 {
     if (fWordA > 5)
-        return false;
+        return broken("MP4031", "The section's first word is {value}, above {bound}.", "fWordA", whole(fWordA), whole(5));
     if (fWordB < 1 || fWordB > 12)
-        return false;
-    const TypeCode code = appearance->typeCode();
-    if (code != Code::Null && code != Code::Appearance)
-        return false;
-    // Reading lets null coordinates pass; a consistent section has them.
-    if (hasMappedTexture(appearanceBody(appearance)) && textureCoords->typeCode() != Code::TextureCoords)
-        return false;
-    return true;
+        return broken("MP4032", "The section's second word is {value}, outside {bound}.", "fWordB", whole(fWordB),
+            std::string("1..12"));
+    return mappedAppearanceInconsistency(appearance, textureCoords);
 }
 
 } // namespace NR2003

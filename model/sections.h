@@ -58,6 +58,10 @@ struct TextureMapping {
 // the null node or an Appearance object.
 NodeRef readSectionAppearance(SceneGraph& graph);
 
+// The rules on an F Section's or a wall texture's appearance: null or an
+// appearance, and texture coordinates when it maps a texture.
+Verdict mappedAppearanceInconsistency(const NodeRef& appearance, const NodeRef& textureCoords);
+
 // Reads one mapping per texture of `look` that carries one, diffuse first.
 template <std::size_t ValueCount>
 void readMappings(ByteReader& in, const Appearance& look, TextureMapping<ValueCount>& diffuse,
@@ -112,7 +116,7 @@ class X_Section : public ObjectData {
 public:
     explicit X_Section(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     std::uint8_t xByte = 0;
     XSide sideA;
@@ -128,7 +132,7 @@ public:
     F_Section(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     float positionA = 0.0F;
     float positionB = 0.0F;

@@ -1,6 +1,7 @@
 #include "model/segment.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "model/sections.h"
 #include "model/walls.h"
@@ -56,21 +57,41 @@ Place placeOf(const W_Section& w)
     return { w.positionA, w.positionB };
 }
 
-// False when a node does not hold a body of the expected section type, which
-// only a graph built in memory can do.
+std::string numberText(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// A place as a report shows it: "(0.25, 0.5)".
+std::string placeText(Place place)
+{
+    return "(" + numberText(place.a) + ", " + numberText(place.b) + ")";
+}
+
+std::string spanText(Place from, Place to)
+{
+    return placeText(from) + " to " + placeText(to);
+}
+
+// An inconsistency when a node does not hold a body of the expected section
+// type, which only a graph built in memory can do.
 template <class Section>
-bool placesOf(const List<NodeRef>& list, std::vector<Place>& places)
+Verdict placesOf(const List<NodeRef>& list, std::vector<Place>& places, const char* field)
 {
     places.reserve(list.size());
-    for (const NodeRef& node : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const NodeRef& node = list[i];
         const auto* section = node->kind == NodeKind::Object
             ? dynamic_cast<const Section*>(node->object->data)
             : nullptr;
         if (section == nullptr)
-            return false;
+            return broken("MP4056", "Section reference {element} names {value}, not a section of its list.", field,
+                descriptorOf(node), {}, i);
         places.push_back(placeOf(*section));
     }
-    return true;
+    return {};
 }
 
 // Neither position goes back from p to c to n, and c equals neither neighbour
@@ -84,37 +105,45 @@ bool inOrder(Place p, Place c, Place n)
     return true;
 }
 
+Verdict outOfOrder(const std::vector<Place>& list, std::size_t i, const char* field)
+{
+    if (inOrder(list[i - 1], list[i], list[i + 1]))
+        return {};
+    return broken("MP4058", "Section {element} at {value} is not between its neighbours at {bound}.", field,
+        placeText(list[i]), spanText(list[i - 1], list[i + 1]), i);
+}
+
 // Orders the inner sections of `list` and places each between two neighbouring
 // X sections, walking the X sections forward only. The first and the last
 // section of the list are only neighbours. W sections may not touch the next X
 // section in one position while crossing it in the other.
-bool placedBetween(const std::vector<Place>& x, const std::vector<Place>& list, bool wall)
+Verdict placedBetween(const std::vector<Place>& x, const std::vector<Place>& list, bool wall, const char* field)
 {
     std::size_t j = 0;
     for (std::size_t i = 1; i + 1 < list.size(); ++i) {
         const Place c = list[i];
-        if (!inOrder(list[i - 1], c, list[i + 1]))
-            return false;
+        if (Verdict verdict = outOfOrder(list, i, field))
+            return verdict;
         for (;;) {
             const Place low = x[j];
             const Place high = x[j + 1];
             if (low.a > c.a || low.b > c.b)
-                return false;
-            if (wall) {
-                if ((c.a > high.a && high.b >= c.b) || (high.a >= c.a && c.b > high.b))
-                    return false;
-            } else {
-                if ((c.a > high.a && high.b > c.b) || (high.a > c.a && c.b > high.b))
-                    return false;
-            }
+                return broken("MP4059", "Section {element} at {value} starts before the X section at {bound}.", field,
+                    placeText(c), placeText(low), i);
+            const bool crosses = wall ? (c.a > high.a && high.b >= c.b) || (high.a >= c.a && c.b > high.b)
+                                      : (c.a > high.a && high.b > c.b) || (high.a > c.a && c.b > high.b);
+            if (crosses)
+                return broken("MP4060", "Section {element} at {value} crosses the X section at {bound}.", field,
+                    placeText(c), placeText(high), i);
             if (!(c.a >= high.a && c.b >= high.b))
                 break; // placed before the next X section
             ++j;
             if (j == x.size() - 1)
-                return false;
+                return broken("MP4061", "Section {element} at {value} lies past the last X section at {bound}.", field,
+                    placeText(c), placeText(high), i);
         }
     }
-    return true;
+    return {};
 }
 
 // A record's position lies within the first and the last X section.
@@ -219,32 +248,48 @@ void Segment::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) c
     }
 }
 
-bool Segment::isValid() const
+Verdict Segment::firstInconsistency() const
 {
     std::vector<Place> x;
     std::vector<Place> f;
     std::vector<Place> w;
-    if (!placesOf<X_Section>(xSections, x) || !placesOf<F_Section>(fSections, f) || !placesOf<W_Section>(wSections, w))
-        return false;
+    if (Verdict verdict = placesOf<X_Section>(xSections, x, "xSections"))
+        return verdict;
+    if (Verdict verdict = placesOf<F_Section>(fSections, f, "fSections"))
+        return verdict;
+    if (Verdict verdict = placesOf<W_Section>(wSections, w, "wSections"))
+        return verdict;
     if (x.size() < 2)
-        return false;
+        return broken("MP4057", "The segment has {value} X sections, fewer than {bound}.", "xSections", whole(x.size()),
+            whole(2));
     for (std::size_t i = 1; i + 1 < x.size(); ++i) {
-        if (!inOrder(x[i - 1], x[i], x[i + 1]))
-            return false;
+        if (Verdict verdict = outOfOrder(x, i, "xSections"))
+            return verdict;
     }
-    if (!placedBetween(x, f, false) || !placedBetween(x, w, true))
-        return false;
+    if (Verdict verdict = placedBetween(x, f, false, "fSections"))
+        return verdict;
+    if (Verdict verdict = placedBetween(x, w, true, "wSections"))
+        return verdict;
     const Place first = x.front();
     const Place last = x.back();
-    for (const bm_section& bm : bmSections) {
-        if (!withinEnds(bm.position, first, last))
-            return false;
+    for (std::size_t i = 0; i < bmSections.size(); ++i) {
+        if (!withinEnds(bmSections[i].position, first, last))
+            return broken("MP4062", "BM Section {element} at {value} lies outside the segment, from {bound}.",
+                "bmSections.position", bmSections[i].position, spanText(first, last), i);
     }
-    for (const bs_section& bs : bsSections) {
-        if (!withinEnds(bs.position, first, last) || bs.bsValueA < 0.0F || bs.bsValueB < 0.0F)
-            return false;
+    for (std::size_t i = 0; i < bsSections.size(); ++i) {
+        const bs_section& bs = bsSections[i];
+        if (!withinEnds(bs.position, first, last))
+            return broken("MP4063", "BS Section {element} at {value} lies outside the segment, from {bound}.",
+                "bsSections.position", bs.position, spanText(first, last), i);
+        if (bs.bsValueA < 0.0F)
+            return broken("MP4064", "The first value of BS Section {element} is {value}, below {bound}.", "bsSections.bsValueA",
+                bs.bsValueA, 0.0, i);
+        if (bs.bsValueB < 0.0F)
+            return broken("MP4065", "The second value of BS Section {element} is {value}, below {bound}.",
+                "bsSections.bsValueB", bs.bsValueB, 0.0, i);
     }
-    return true;
+    return {};
 }
 
 } // namespace NR2003

@@ -46,7 +46,7 @@ public:
     Segment(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     List<NodeRef> xSections;
     List<NodeRef> fSections;

@@ -71,9 +71,11 @@ void Texture::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) c
     out.u8(shared);
 }
 
-bool Texture::isValid() const
+Verdict Texture::firstInconsistency() const
 {
-    return !fileName.empty();
+    if (fileName.empty())
+        return broken("MP4026", "The texture's file name is empty.", "fileName", std::string());
+    return {};
 }
 
 Appearance::Appearance(SceneGraph& graph, ByteReader& in)
@@ -116,13 +118,14 @@ void Appearance::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter
     out.u32((flag0 ? 0x01u : 0u) | (flag1 ? 0x02u : 0u) | (flag4 ? 0x10u : 0u));
 }
 
-bool Appearance::isValid() const
+Verdict Appearance::firstInconsistency() const
 {
-    for (double factor : factors) {
-        if (factor < 0.0)
-            return false;
+    for (std::size_t i = 0; i < factors.size(); ++i) {
+        if (factors[i] < 0.0)
+            return broken("MP4027", "Factor {element} of the appearance is {value}, below {bound}.", "factors",
+                factors[i], 0.0, i);
     }
-    return true;
+    return {};
 }
 
 bool Appearance::hasDiffuseTexture() const
@@ -159,9 +162,11 @@ void TextureCoords::write(SceneGraph& graph, ByteWriter& out, std::int32_t& coun
     out.zeros(24);
 }
 
-bool TextureCoords::isValid() const
+Verdict TextureCoords::firstInconsistency() const
 {
-    return set1Present || set2Present;
+    if (!set1Present && !set2Present)
+        return broken("MP4028", "The texture coords hold neither coordinate set.", "set1Present");
+    return {};
 }
 
 } // namespace NR2003

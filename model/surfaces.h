@@ -13,7 +13,7 @@ class Texture : public ObjectData {
 public:
     explicit Texture(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     // Nonzero: the file lies in the shared folder. Kept as read.
     std::uint8_t shared = 0;
@@ -26,7 +26,7 @@ public:
     Appearance(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     // Whether the diffuse or the light-map slot holds a texture; section and
     // wall readers decide by it which fields follow an appearance.
@@ -51,7 +51,7 @@ class TextureCoords : public ObjectData {
 public:
     explicit TextureCoords(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     using Values = std::array<std::array<std::uint8_t, 8>, 4>;
     bool set1Present = false;

@@ -8,15 +8,22 @@ namespace NR2003 {
 
 namespace {
 
-// Whether every value is above the one before it; a pair with a NaN on
-// either side compares unordered and passes.
-bool increases(const List<double>& values)
+// The first value not above the one before it; a pair with a NaN on either
+// side compares unordered and passes.
+std::optional<std::size_t> firstNotRising(const List<double>& values)
 {
     for (std::size_t i = 1; i < values.size(); ++i) {
         if (values[i - 1] >= values[i])
-            return false;
+            return i;
     }
-    return true;
+    return {};
+}
+
+Verdict noChildren(const List<NodeRef>& children)
+{
+    if (children.empty())
+        return broken("MP4040", "The switch has no children.", "children", whole(0), whole(1));
+    return {};
 }
 
 } // namespace
@@ -71,9 +78,19 @@ void LodSwitch::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter)
         graph.writeNodeRef(child, counter);
 }
 
-bool LodSwitch::isValid() const
+Verdict LodSwitch::firstInconsistency() const
 {
-    return !children.empty() && !distances.empty() && distances.front() == 0.0 && increases(distances);
+    if (Verdict verdict = noChildren(children))
+        return verdict;
+    if (distances.empty())
+        return broken("MP4041", "The LOD switch has no distances.", "distances", whole(0), whole(1));
+    if (!(distances.front() == 0.0))
+        return broken("MP4042", "The first distance is {value}, not {bound}.", "distances", distances.front(), 0.0,
+            0);
+    if (const auto i = firstNotRising(distances))
+        return broken("MP4043", "Distance {element} is {value}, not above the distance {bound} before it.", "distances",
+            distances[*i], distances[*i - 1], *i);
+    return {};
 }
 
 StateSwitch::StateSwitch(SceneGraph& graph, ByteReader& in)
@@ -120,10 +137,20 @@ void StateSwitch::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counte
         graph.writeNodeRef(child, counter);
 }
 
-bool StateSwitch::isValid() const
+Verdict StateSwitch::firstInconsistency() const
 {
+    if (Verdict verdict = noChildren(children))
+        return verdict;
+    if (variableName.empty())
+        return broken("MP4044", "The state variable's name is empty.", "variableName", std::string());
     // A NaN parameter is not less than 0.0 and passes.
-    return !children.empty() && !variableName.empty() && !(stateParameter < 0.0) && increases(stateValues);
+    if (stateParameter < 0.0)
+        return broken("MP4045", "The state parameter is {value}, below {bound}.", "stateParameter", stateParameter,
+            0.0);
+    if (const auto i = firstNotRising(stateValues))
+        return broken("MP4046", "State value {element} is {value}, not above the value {bound} before it.",
+            "stateValues", stateValues[*i], stateValues[*i - 1], *i);
+    return {};
 }
 
 } // namespace NR2003

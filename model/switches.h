@@ -16,7 +16,7 @@ public:
     LodSwitch(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     std::array<std::uint8_t, 24> lodBlock {};
     std::uint8_t lodByte = 0;
@@ -31,7 +31,7 @@ public:
     StateSwitch(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     Text variableName;
     double stateParameter = 0.0;

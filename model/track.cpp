@@ -108,29 +108,40 @@ void Track::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) con
         graph.writeNodeRef(node, counter);
 }
 
-bool Track::isValid() const
+Verdict Track::firstInconsistency() const
 {
     // Each quadB strictly increasing, no value negative; a NaN passes every test.
-    for (const bumpmap& map : bumpmaps) {
+    for (std::size_t i = 0; i < bumpmaps.size(); ++i) {
+        const bumpmap& map = bumpmaps[i];
         for (std::size_t j = 0; j < 4; ++j) {
-            if (map.quadA[j] < 0.0F || map.quadB[j] < 0.0F)
-                return false;
+            for (const auto& [quad, name] : { std::pair { &map.quadA, "bumpmaps.quadA[" }, std::pair { &map.quadB, "bumpmaps.quadB[" } }) {
+                if ((*quad)[j] < 0.0F)
+                    return broken("MP4052", "A value of bump map {element} is {value}, below {bound}.",
+                        name + std::to_string(j) + "]", (*quad)[j], 0.0, i);
+            }
             if (j > 0 && map.quadB[j - 1] >= map.quadB[j])
-                return false;
+                return broken("MP4053", "A last value of bump map {element} is {value}, not above the value {bound} before it.",
+                    "bumpmaps.quadB[" + std::to_string(j) + "]", map.quadB[j],
+                    map.quadB[j - 1], i);
         }
     }
-    for (const NodeRef& node : segments) {
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const NodeRef& node = segments[i];
         const auto* segment = node->kind == NodeKind::Object
             ? dynamic_cast<const Segment*>(node->object->data)
             : nullptr;
         if (segment == nullptr)
-            return false;
-        for (const Segment::bm_section& bm : segment->bmSections) {
-            if (bm.bumpmapIndex >= bumpmaps.size())
-                return false;
+            return broken("MP4054", "Segment reference {element} names {value}, not a segment.", "segments",
+                descriptorOf(node), {}, i);
+        for (std::size_t k = 0; k < segment->bmSections.size(); ++k) {
+            const std::uint32_t index = segment->bmSections[k].bumpmapIndex;
+            if (index >= bumpmaps.size())
+                return broken("MP4055", "A BM Section of segment {element} names bump map {value}, not below the track's {bound} bump maps.",
+                    "segments.bmSections[" + std::to_string(k) + "].bumpmapIndex", whole(index),
+                    whole(bumpmaps.size()), i);
         }
     }
-    return true;
+    return {};
 }
 
 TrackDetail::TrackDetail(SceneGraph& graph, ByteReader& in)
@@ -169,9 +180,12 @@ void TrackDetail::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counte
         out.bytes(value);
 }
 
-bool TrackDetail::isValid() const
+Verdict TrackDetail::firstInconsistency() const
 {
-    return appearance->typeCode() == Code::Appearance;
+    if (appearance->typeCode() != Code::Appearance)
+        return broken("MP4006", "The appearance reference names {value}, not an appearance.", "appearance",
+            descriptorOf(appearance));
+    return {};
 }
 
 } // namespace NR2003

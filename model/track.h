@@ -22,7 +22,7 @@ public:
     Track(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     std::uint8_t headerByte = 0;
     std::array<std::uint8_t, 24> headerBlock {};
@@ -43,7 +43,7 @@ public:
     TrackDetail(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     using Value = std::array<std::uint8_t, 8>;
     NodeRef appearance = nullNode();

@@ -26,9 +26,13 @@ void TSO::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
     out.u8(shared);
 }
 
-bool TSO::isValid() const
+Verdict TSO::firstInconsistency() const
 {
-    return !fileName.empty() && !description.empty();
+    if (fileName.empty())
+        return broken("MP4047", "The track object's 3DO file name is empty.", "fileName", std::string());
+    if (description.empty())
+        return broken("MP4048", "The track object's description is empty.", "description", std::string());
+    return {};
 }
 
 TSOReference::TSOReference(SceneGraph& graph, ByteReader& in)
@@ -91,11 +95,19 @@ void TSOReference::write(SceneGraph& graph, ByteWriter& out, std::int32_t& count
     out.text(audioFileName);
 }
 
-bool TSOReference::isValid() const
+Verdict TSOReference::firstInconsistency() const
 {
-    if (withoutPath == 0 && (pathValue < 0.0f || pathSwitch > 1))
-        return false;
-    return std::none_of(entries.begin(), entries.end(), [](const TSOReferenceEntry& entry) { return entry.value < 0.0f; });
+    if (withoutPath == 0 && pathValue < 0.0f)
+        return broken("MP4049", "The path value is {value}, below {bound}.", "pathValue", pathValue,
+            0.0);
+    if (withoutPath == 0 && pathSwitch > 1)
+        return broken("MP4050", "The path switch is {value}, above {bound}.", "pathSwitch", whole(pathSwitch), whole(1));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].value < 0.0f)
+            return broken("MP4051", "The value of entry {element} is {value}, below {bound}.", "entries.value",
+                entries[i].value, 0.0, i);
+    }
+    return {};
 }
 
 std::string TSOReference::pathName() const

@@ -15,7 +15,7 @@ class TSO : public ObjectData {
 public:
     explicit TSO(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     Text fileName;
     Text description;
@@ -37,7 +37,7 @@ public:
     TSOReference(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     // The path file's name: the path block up to its first zero byte.
     std::string pathName() const;

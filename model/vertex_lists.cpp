@@ -96,9 +96,11 @@ void BaseVertexList::write(SceneGraph& graph, ByteWriter& out, std::int32_t& cou
     writeVertexArrays(out, vertices);
 }
 
-bool BaseVertexList::isValid() const
+Verdict BaseVertexList::firstInconsistency() const
 {
-    return vertices.vertexCount != 0;
+    if (vertices.vertexCount == 0)
+        return broken("MP4020", "The vertex list has no vertices.", "vertexCount", whole(0), whole(1));
+    return {};
 }
 
 void BaseVertexList::readChannels(ByteReader& in)
@@ -132,9 +134,9 @@ void PlainVertexList::write(SceneGraph& graph, ByteWriter& out, std::int32_t& co
     writeChannels(out);
 }
 
-bool PlainVertexList::isValid() const
+Verdict PlainVertexList::firstInconsistency() const
 {
-    return BaseVertexList::isValid();
+    return BaseVertexList::firstInconsistency();
 }
 
 RegionMorphVertexList::RegionMorphVertexList(ByteReader& in)
@@ -165,15 +167,25 @@ void RegionMorphVertexList::write(SceneGraph& graph, ByteWriter& out, std::int32
         writeRegion(out, *region);
 }
 
-bool RegionMorphVertexList::isValid() const
+Verdict RegionMorphVertexList::firstInconsistency() const
 {
-    if (vertices.vertexCount == 0 || regions.empty())
-        return false;
+    if (Verdict verdict = BaseVertexList::firstInconsistency())
+        return verdict;
+    if (regions.empty())
+        return broken("MP4021", "The region-morph vertex list has no regions.", "regions", whole(0), whole(1));
     // A region's own vertex count plays no part: its indices point into the list.
-    return std::all_of(regions.begin(), regions.end(), [&](const auto& region) {
-        return !region->regionName.empty() && !region->vertexIndices.empty()
-            && region->vertexIndices.largest() < vertices.vertexCount;
-    });
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+        const RegionMorphRegion& region = *regions[i];
+        if (region.regionName.empty())
+            return broken("MP4022", "The name of region {element} is empty.", "regions.regionName", std::string(), {}, i);
+        if (region.vertexIndices.empty())
+            return broken("MP4023", "Region {element} has no vertex indices.", "regions.vertexIndices", whole(0), whole(1), i);
+        if (region.vertexIndices.largest() >= vertices.vertexCount)
+            return broken("MP4024",
+                "The largest vertex index of region {element} is {value}, not below the vertex count {bound}.",
+                "regions.vertexIndices", whole(region.vertexIndices.largest()), whole(vertices.vertexCount), i);
+    }
+    return {};
 }
 
 } // namespace NR2003

@@ -26,7 +26,7 @@ class BaseVertexList : public ObjectData {
 public:
     explicit BaseVertexList(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     std::uint32_t vertexCount() const { return vertices.vertexCount; }
 
@@ -47,7 +47,7 @@ class PlainVertexList : public BaseVertexList {
 public:
     explicit PlainVertexList(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 };
 
 // A named morph region: vertices of its own and the list's vertices it moves.
@@ -64,7 +64,7 @@ class RegionMorphVertexList : public BaseVertexList {
 public:
     explicit RegionMorphVertexList(ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     List<RegionMorphRegion*> regions;
 };

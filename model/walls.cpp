@@ -11,10 +11,20 @@ namespace {
 // The smallest texture segment in a file: its start and five null references.
 constexpr std::uint64_t kMinTextureSegmentSize = 8 + 5 * 4;
 
-bool slotsValid(const TextureSegment& segment)
+// The first broken slot of the segment at `index`, its field named by the slot.
+Verdict slotInconsistency(const TextureSegment& segment, std::size_t index)
 {
-    return std::all_of(segment.wallTextures.begin(), segment.wallTextures.end(),
-        [](const WallTexture* wall) { return !wall || wall->isValid(); });
+    for (std::size_t slot = 0; slot < segment.wallTextures.size(); ++slot) {
+        const WallTexture* wall = segment.wallTextures[slot];
+        if (!wall)
+            continue;
+        if (Verdict verdict = wall->firstInconsistency()) {
+            verdict->field = "textureSegments.wallTextures[" + std::to_string(slot) + "]" + "." + verdict->field;
+            verdict->element = index;
+            return verdict;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -37,16 +47,9 @@ void WallTexture::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counte
     writeMappedAppearance(graph, out, counter, appearance, textureCoords, diffuseMapping, lightMapMapping);
 }
 
-bool WallTexture::isValid() const
+Verdict WallTexture::firstInconsistency() const
 {
-    const TypeCode code = appearance->typeCode();
-    if (code == Code::Null)
-        return true;
-    if (code != Code::Appearance)
-        return false;
-    if (hasMappedTexture(appearanceBody(appearance)))
-        return textureCoords->typeCode() == Code::TextureCoords;
-    return true;
+    return mappedAppearanceInconsistency(appearance, textureCoords);
 }
 
 TextureSegment::TextureSegment(SceneGraph& graph, ByteReader& in)
@@ -133,27 +136,38 @@ void W_Section::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter)
     }
 }
 
-bool W_Section::isValid() const
+Verdict W_Section::firstInconsistency() const
 {
     if (wWordA > 5)
-        return false;
+        return broken("MP4031", "The section's first word is {value}, above {bound}.", "wWordA", whole(wWordA), whole(5));
     if (wWordB < 0x801 || wWordB > 0x80B)
-        return false;
+        return broken("MP4032", "The section's second word is {value}, outside {bound}.", "wWordB", whole(wWordB),
+            std::string("2049..2059"));
     if (textureSegments.empty())
-        return false;
+        return broken("MP4035", "The W section has no texture segments.", "textureSegments", whole(0), whole(1));
     const TextureSegment& first = *textureSegments.front();
     // A NaN start fails here, but passes the tests of the later segments.
-    if (!(first.start == 0.0) || !slotsValid(first))
-        return false;
+    if (!(first.start == 0.0))
+        return broken("MP4036", "The first texture segment starts at {value}, not at {bound}.", "textureSegments.start", first.start,
+            0.0, 0);
+    if (Verdict verdict = slotInconsistency(first, 0))
+        return verdict;
     for (std::size_t i = 1; i < textureSegments.size(); ++i) {
         const double previous = textureSegments[i - 1]->start;
         const TextureSegment& segment = *textureSegments[i];
-        if (previous >= segment.start || segment.start >= 1.0 || segment.start < 0.0)
-            return false;
-        if (!slotsValid(segment))
-            return false;
+        if (previous >= segment.start)
+            return broken("MP4037", "Texture segment {element} starts at {value}, not after the start {bound} before it.",
+                "textureSegments.start", segment.start, previous, i);
+        if (segment.start >= 1.0)
+            return broken("MP4038", "Texture segment {element} starts at {value}, not below {bound}.", "textureSegments.start",
+                segment.start, 1.0, i);
+        if (segment.start < 0.0)
+            return broken("MP4039", "Texture segment {element} starts at {value}, below {bound}.", "textureSegments.start",
+                segment.start, 0.0, i);
+        if (Verdict verdict = slotInconsistency(segment, i))
+            return verdict;
     }
-    return true;
+    return {};
 }
 
 } // namespace NR2003

@@ -20,7 +20,8 @@ class WallTexture {
 public:
     WallTexture(SceneGraph& graph, ByteReader& in);
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const;
-    bool isValid() const;
+    Verdict firstInconsistency() const;
+    bool isValid() const { return !firstInconsistency(); }
 
     NodeRef appearance = nullNode();
     NodeRef textureCoords = nullNode();
@@ -43,7 +44,7 @@ public:
     W_Section(SceneGraph& graph, ByteReader& in);
     void collectNodes(SceneGraph& graph) const override;
     void write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const override;
-    bool isValid() const override;
+    Verdict firstInconsistency() const override;
 
     float positionA = 0.0F;
     float positionB = 0.0F;

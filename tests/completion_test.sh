@@ -43,6 +43,8 @@ meshtool check --jobs |
 meshtool check --names |exact windows
 meshtool check --json tra|track.ptf
 meshtool validate t|track.ptf tree.3do
+meshtool validate --|--format --help
+meshtool validate --format |json text
 meshtool help r|resave
 CASES
 

@@ -130,44 +130,60 @@ TEST(Meshtool, ValidateFindsInconsistentNodes)
     const auto emptyChild = [](Bytes& f) { f.object("EmptyDescriptor"); };
     const std::vector<Case> cases {
         { "app node", build([](Bytes& f) { fixture::appNodeObject(f, "a"); }),
-            build([](Bytes& f) { fixture::appNodeObject(f, ""); }), "Node 1 (AppNodeDescriptor) is not consistent.\n" },
+            build([](Bytes& f) { fixture::appNodeObject(f, ""); }), "Node 1 (AppNodeDescriptor) is not consistent.\n"
+            "  at byte 0, field appName: The app name is empty. [MP4015]\n" },
         { "animated transform", build([&](Bytes& f) { emptyChild(fixture::animatedTransformStart(f)); fixture::animatedTransformEnd(f, "a", { 5, 6 }); }),
             build([&](Bytes& f) { emptyChild(fixture::animatedTransformStart(f)); fixture::animatedTransformEnd(f, "a", { 5, 5 }); }),
-            "Node 1 (AnimatedTransformDescriptor) is not consistent.\n" },
+            "Node 1 (AnimatedTransformDescriptor) is not consistent.\n"
+            "  at byte 0, field frames[1].key: The key of frame 1 is 5, not above the key 5 before it. [MP4018]\n" },
         { "self lighting", build([&](Bytes& f) { emptyChild(fixture::selfLightingStart(f, 0.0)); }),
-            build([&](Bytes& f) { emptyChild(fixture::selfLightingStart(f, -0.5)); }), "Node 1 (SelfLightingDescriptor) is not consistent.\n" },
+            build([&](Bytes& f) { emptyChild(fixture::selfLightingStart(f, -0.5)); }), "Node 1 (SelfLightingDescriptor) is not consistent.\n"
+            "  at byte 0, field lightValues[0]: Light value 0 is -0.5, below 0. [MP4019]\n" },
         { "state switch", build([&](Bytes& f) { emptyChild(fixture::stateSwitchStart(f, "v", { 1.0, 2.0 })); }),
-            build([&](Bytes& f) { emptyChild(fixture::stateSwitchStart(f, "v", { 2.0, 1.0 })); }), "Node 1 (StateSwitchDescriptor) is not consistent.\n" },
+            build([&](Bytes& f) { emptyChild(fixture::stateSwitchStart(f, "v", { 2.0, 1.0 })); }), "Node 1 (StateSwitchDescriptor) is not consistent.\n"
+            "  at byte 0, field stateValues[1]: State value 1 is 1, not above the value 2 before it. [MP4046]\n" },
         { "geometry", build([](Bytes& f) { fixture::geometry(f, 3, { 0, 1, 2 }); }),
-            build([](Bytes& f) { fixture::geometry(f, 3, { 0, 1, 3 }); }), "Node 1 (GeometryDescriptor) is not consistent.\n" },
+            build([](Bytes& f) { fixture::geometry(f, 3, { 0, 1, 3 }); }), "Node 1 (GeometryDescriptor) is not consistent.\n"
+            "  at byte 0, field indexList: The largest index of the tri list is 3, not below the vertex count 3. [MP4005]\n" },
         { "region morph list", build([](Bytes& f) { fixture::regionMorphVertexList(f, 4); }),
             build([](Bytes& f) { fixture::regionMorphVertexList(f, 4, 0); }), "" },
         { "portal", build([](Bytes& f) { fixture::portal(f, 4, { 0, 1, 2, 3 }); }),
-            build([](Bytes& f) { fixture::portal(f, 4, { 0, 1, 2, 4 }); }), "Node 1 (PortalDescriptor) is not consistent.\n" },
+            build([](Bytes& f) { fixture::portal(f, 4, { 0, 1, 2, 4 }); }), "Node 1 (PortalDescriptor) is not consistent.\n"
+            "  at byte 0, field indices: The largest index of the portal is 4, not below the vertex count 4. [MP4010]\n" },
         { "point light", build([](Bytes& f) { fixture::pointLight(f, 0.0); }),
-            build([](Bytes& f) { fixture::pointLight(f, -1.0); }), "Node 1 (PointLightDescriptor) is not consistent.\n" },
+            build([](Bytes& f) { fixture::pointLight(f, -1.0); }), "Node 1 (PointLightDescriptor) is not consistent.\n"
+            "  at byte 0, field scalar: The point light's first value is -1, below 0. [MP4011]\n" },
         { "texture", build([](Bytes& f) { fixture::texture(f, "a.mip"); }),
-            Bytes {}.object("TextureDescriptor").u32(2).u32(2).zeros(2).u8(0), "Node 1 (TextureDescriptor) is not consistent.\n" },
+            Bytes {}.object("TextureDescriptor").u32(2).u32(2).zeros(2).u8(0), "Node 1 (TextureDescriptor) is not consistent.\n"
+            "  at byte 0, field fileName: The texture's file name is empty. [MP4026]\n" },
         { "appearance", build([](Bytes& f) { fixture::appearanceEnd(fixture::appearanceStart(f).null().null().null().null().null().null().null(), 0.0); }),
             build([](Bytes& f) { fixture::appearanceEnd(fixture::appearanceStart(f).null().null().null().null().null().null().null(), -1.0); }),
-            "Node 1 (AppearanceDescriptor) is not consistent.\n" },
+            "Node 1 (AppearanceDescriptor) is not consistent.\n"
+            "  at byte 0, field factors[0]: Factor 0 of the appearance is -1, below 0. [MP4027]\n" },
         { "texture coordinates", build([](Bytes& f) { fixture::textureCoords(f); }),
             Bytes {}.object("TextureCoordsDescriptor").u32(1).u32(4).u32(3).u32(0).u32(0).zeros(56).u32(0).u32(0).zeros(24),
-            "Node 1 (TextureCoordsDescriptor) is not consistent.\n" },
+            "Node 1 (TextureCoordsDescriptor) is not consistent.\n"
+            "  at byte 0, field set1Present: The texture coords hold neither coordinate set. [MP4028]\n" },
         { "track object", build([](Bytes& f) { fixture::tso(f, "a.3do"); }),
-            Bytes {}.object("TSODescriptor").u32(3).text("a.3do").u32(2).zeros(2).u8(0), "Node 1 (TSODescriptor) is not consistent.\n" },
+            Bytes {}.object("TSODescriptor").u32(3).text("a.3do").u32(2).zeros(2).u8(0), "Node 1 (TSODescriptor) is not consistent.\n"
+            "  at byte 0, field description: The track object's description is empty. [MP4048]\n" },
         { "X section", build([](Bytes& f) { fixture::xSection(f, 0.0F, 1.0F); }),
             Bytes {}.object("X_SectionDescriptor").u32(3).f32(0.0F).zeros(8).f32(0.25F).f32(1.0F).zeros(8).f32(-1.1F).u8(0x5A).u8(0).u8(0),
-            "Node 1 (X_SectionDescriptor) is not consistent.\n" },
+            "Node 1 (X_SectionDescriptor) is not consistent.\n"
+            "  at byte 0, field sideB.angle: The side's angle is -1.1, beyond 1.0471975511965976 either way. [MP4029]\n" },
         { "F section", build([](Bytes& f) { fixture::fSectionStart(f, 1.0F, 2.0F, 5, 12).null(); }),
-            build([](Bytes& f) { fixture::fSectionStart(f, 1.0F, 2.0F, 6, 1).null(); }), "Node 1 (F_SectionDescriptor) is not consistent.\n" },
+            build([](Bytes& f) { fixture::fSectionStart(f, 1.0F, 2.0F, 6, 1).null(); }), "Node 1 (F_SectionDescriptor) is not consistent.\n"
+            "  at byte 0, field fWordA: The section's first word is 6, above 5. [MP4031]\n" },
         { "W section", build([](Bytes& f) { fixture::textureSegment(fixture::wSectionStart(f, 1.0F, 2.0F, 1, false, 5), 0.0); }),
             build([](Bytes& f) { fixture::textureSegment(fixture::wSectionStart(f, 1.0F, 2.0F, 1, false, 6), 0.0); }),
-            "Node 1 (W_SectionDescriptor) is not consistent.\n" },
+            "Node 1 (W_SectionDescriptor) is not consistent.\n"
+            "  at byte 0, field wWordA: The section's first word is 6, above 5. [MP4031]\n" },
         { "segment", build([](Bytes& f) { fixture::segment(f, withBs(0)); }),
-            build([](Bytes& f) { fixture::segment(f, withBs(-1)); }), "Node 1 (SegmentDescriptor) is not consistent.\n" },
+            build([](Bytes& f) { fixture::segment(f, withBs(-1)); }), "Node 1 (SegmentDescriptor) is not consistent.\n"
+            "  at byte 0, field bsSections[0].bsValueA: The first value of BS Section 0 is -1, below 0. [MP4064]\n" },
         { "track", build([](Bytes& f) { fixture::track(f, withBumpmapIndex(0)); }),
-            build([](Bytes& f) { fixture::track(f, withBumpmapIndex(1)); }), "Node 1 (TrackDescriptor) is not consistent.\n" },
+            build([](Bytes& f) { fixture::track(f, withBumpmapIndex(1)); }), "Node 1 (TrackDescriptor) is not consistent.\n"
+            "  at byte 0, field segments[0].bmSections[0].bumpmapIndex: A BM Section of segment 0 names bump map 1, not below the track's 1 bump maps. [MP4055]\n" },
     };
     fixture::TempDir dir;
     for (const Case& c : cases) {
@@ -195,7 +211,10 @@ TEST(Meshtool, ValidateListsEveryInconsistentNodeInTableOrder)
         fixture::appNodeObject(f, "");
     }));
     const RunResult run = meshtool(dir, { "validate", "two.3do" });
-    EXPECT_EQ(run.out, "Node 3 (AppNodeDescriptor) is not consistent.\nNode 6 (AppNodeDescriptor) is not consistent.\n");
+    EXPECT_EQ(run.out, "Node 3 (AppNodeDescriptor) is not consistent.\n"
+                       "  at byte 104, field appName: The app name is empty. [MP4015]\n"
+                       "Node 6 (AppNodeDescriptor) is not consistent.\n"
+                       "  at byte 300, field appName: The app name is empty. [MP4015]\n");
     EXPECT_EQ(run.status, 1);
     for (const Named& file : normalFormFiles()) {
         SCOPED_TRACE(file.name);
@@ -407,7 +426,7 @@ TEST(Meshtool, HelpPerCommand)
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases {
-        { "validate", { "Usage: meshtool validate [OPTIONS] FILE\n", "  --help " } },
+        { "validate", { "Usage: meshtool validate [OPTIONS] [--format json] FILE\n", "  --help " } },
         { "resave", { "Usage: meshtool resave [OPTIONS] IN OUT\n" } },
         { "dump", { "Usage: meshtool dump [OPTIONS] [--json] FILE\n" } },
         { "check", { "Usage: meshtool check [OPTIONS] PATH...\n", "  --json ", "  --jobs N ", "  PATH ... REQUIRED " } },

@@ -75,8 +75,11 @@ void noteFindings(Places& places, const std::vector<Finding>& findings, const st
 void noteInconsistent(Places& places, const NR2003::SceneGraph& graph, const std::string& source)
 {
     for (const NR2003::NodeRef& node : graph.nodes) {
-        if (node->kind == NR2003::NodeKind::Object && node->object->data && !node->object->data->isValid())
-            places.try_emplace({ "MP4001", std::string(node->object->descriptorNode->descriptor->name) }, source);
+        if (const NR2003::Verdict found = NR2003::inconsistencyOf(*node)) {
+            const std::string descriptor(node->object->descriptorNode->descriptor->name);
+            places.try_emplace({ "MP4001", descriptor }, source);
+            places.try_emplace({ found->code, descriptor }, source);
+        }
     }
 }
 
