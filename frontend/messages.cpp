@@ -687,7 +687,8 @@ constexpr MessageEntry kCatalogue[] = {
         "Sections beyond its ends, or a BS Section's negative value; an X Section side's angle beyond 60 degrees; "
         "an F or W Section's words out of their range, an F Section without texture coordinates for its textures, "
         "or a W Section's texture segments not starting at 0 and rising below 1.",
-        "Look at the node with `meshtool dump`, correct it in the modelling tool and export again." },
+        "Read the line under it: the rule that failed, with its field, values and own code (MP4002 to MP4065). "
+        "Correct that field in the modelling tool and export again." },
     { "MP4002", "The vertex list reference names {value}, not a vertex list.", "warning",
         { { "GeometryDescriptor", "vertex list" } },
         "A Geometry's first reference is compared with the two vertex list types, plain and region-morph. It names "
