@@ -201,10 +201,10 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-FileReport checkFile(const std::string& path, const FileFinder& finder)
+FileReport checkFile(const std::string& path, const FileFinder& finder, bool validate = false)
 {
     // As meshprobe run from the file's own folder, its names looked for by check's rule.
-    return inspectFile(path, fs::path(path).parent_path(), finder);
+    return inspectFile(path, fs::path(path).parent_path(), finder, validate);
 }
 
 // Checks every file and hands the reports to `done` in order, each as soon as
@@ -212,12 +212,13 @@ FileReport checkFile(const std::string& path, const FileFinder& finder)
 // waiting for an earlier one are held. With one job everything runs on the
 // calling thread.
 template <class Done, class Tick>
-void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, const FileFinder& finder, Done&& done, Tick&& tick)
+void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, const FileFinder& finder, bool validate,
+    Done&& done, Tick&& tick)
 {
     const std::size_t count = files.size();
     if (jobs <= 1 || count <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
-            FileReport report = checkFile(files[i].opened, finder);
+            FileReport report = checkFile(files[i].opened, finder, validate);
             done(i, report);
             tick(i + 1);
         }
@@ -237,7 +238,7 @@ void checkInOrder(const std::vector<Candidate>& files, unsigned jobs, const File
                     return;
                 i = next++;
             }
-            FileReport report = checkFile(files[i].opened, finder);
+            FileReport report = checkFile(files[i].opened, finder, validate);
             const std::lock_guard lock(mutex);
             reports[i] = std::move(report);
             ++finished;
@@ -568,7 +569,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
     each([](ReportWriter& writer) { writer.start(); });
     const FileFinder finder(options.names);
     checkInOrder(
-        files, options.jobs, finder,
+        files, options.jobs, finder, options.validate,
         [&](std::size_t i, FileReport& report) {
             count(summary, report.status);
             baseline.mark(files[i].path, report, summary);

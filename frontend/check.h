@@ -27,6 +27,7 @@ struct CheckOptions {
     std::string baseline; // a report saved with --format json; empty for none
     unsigned jobs = 1; // 1: everything runs on the calling thread, no thread is started
     NameRule names = NameRule::Windows; // how referenced files are looked for
+    bool validate = false; // --validate: each inconsistent node is a warning finding
     std::vector<std::string> paths;
 };
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "frontend/consistency.h"
 #include "frontend/messages.h"
 
 namespace meshprobe {
@@ -70,6 +71,11 @@ Json findingsJson(const std::vector<Finding>& findings, bool indent)
             if (finding.reference == FindingKind::MissingMip || finding.reference == FindingKind::Missing3do)
                 json["shared"] = finding.shared;
             json["onDisk"] = text(finding.onDisk);
+            break;
+        case FindingKind::Inconsistent:
+            json["field"] = fieldPath(*finding.inconsistency);
+            json["value"] = measureJson(finding.inconsistency->value);
+            json["bound"] = measureJson(finding.inconsistency->bound);
             break;
         }
         if (!finding.elsewhere.empty())

@@ -85,10 +85,12 @@ std::string inconsistencyLine(const Inconsistency& found)
         + inconsistencyText(found) + " [" + found.code + "]\n";
 }
 
-namespace {
+std::string inconsistencyFindingText(std::size_t index, const std::string& descriptor, const Inconsistency& found)
+{
+    return "Node " + std::to_string(index) + " (" + descriptor + ") at byte " + std::to_string(found.offset)
+        + ", field " + fieldPath(found) + ": " + inconsistencyText(found) + "\n";
+}
 
-// A number as JSON holds it; NaN and the infinities, which JSON lacks, as
-// the strings that text shows.
 nlohmann::json measureJson(const Measure& measure)
 {
     if (const auto* whole = std::get_if<std::int64_t>(&measure))
@@ -103,8 +105,6 @@ nlohmann::json measureJson(const Measure& measure)
         return latin1ToUtf8(*name);
     return nullptr;
 }
-
-} // namespace
 
 std::string validateJson(const std::string& path, const std::vector<InconsistentNode>& nodes)
 {

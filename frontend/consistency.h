@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "model/consistency.h"
 #include "model/graph.h"
 
@@ -30,6 +32,15 @@ std::string inconsistencyText(const NR2003::Inconsistency& found);
 // validate's line under a node's "Node N (D) is not consistent.":
 // "  at byte 120, field indices: The portal has no indices. [MP4009]".
 std::string inconsistencyLine(const NR2003::Inconsistency& found);
+
+// The line of check --validate's finding on a node:
+// "Node 3 (AppNodeDescriptor) at byte 104, field appName: The app name is empty.".
+std::string inconsistencyFindingText(std::size_t index, const std::string& descriptor,
+    const NR2003::Inconsistency& found);
+
+// A value as JSON holds it; NaN and the infinities, which JSON lacks, as the
+// strings that text shows.
+nlohmann::json measureJson(const NR2003::Measure& measure);
 
 // validate --format json: {"version": 1, "path", "inconsistent": [...]}.
 std::string validateJson(const std::string& path, const std::vector<InconsistentNode>& nodes);

@@ -2,6 +2,7 @@
 // report or the object report by its root, with a load failure as data.
 #include <new>
 
+#include "frontend/consistency.h"
 #include "frontend/probe.h"
 #include "frontend/reports.h"
 
@@ -41,7 +42,8 @@ std::vector<Finding> findInFile(const SceneGraph& graph, const std::filesystem::
                                                  : findInObjectFile(graph, false, base, finder);
 }
 
-FileReport inspectFile(const std::string& path, const std::filesystem::path& base, const FileFinder& finder)
+FileReport inspectFile(const std::string& path, const std::filesystem::path& base, const FileFinder& finder,
+    bool validate)
 {
     LoadFailure failure;
     try {
@@ -49,6 +51,15 @@ FileReport inspectFile(const std::string& path, const std::filesystem::path& bas
         {
             const SceneGraph graph = loadGraph(path, &failure);
             report.findings = findInFile(graph, base, finder);
+            if (validate) {
+                for (InconsistentNode& node : inconsistentNodes(graph)) {
+                    Finding finding;
+                    finding.kind = FindingKind::Inconsistent;
+                    finding.node = findingNode(graph, node.index);
+                    finding.inconsistency = std::move(node.found);
+                    report.findings.push_back(std::move(finding));
+                }
+            }
             report.root = rootName(graph);
         }
         report.text = meshprobeText(report.findings, false);

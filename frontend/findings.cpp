@@ -2,6 +2,8 @@
 // and the line that says where a format error happened.
 #include "frontend/findings.h"
 
+#include "frontend/consistency.h"
+
 namespace meshprobe {
 
 const char* kindName(FindingKind kind)
@@ -23,6 +25,8 @@ const char* kindName(FindingKind kind)
         return "missing-audio";
     case FindingKind::NameCase:
         return "name-case";
+    case FindingKind::Inconsistent:
+        return "inconsistent";
     }
     return "unknown";
 }
@@ -61,6 +65,8 @@ const char* findingCode(const Finding& finding)
         return "MP3008";
     case FindingKind::NameCase:
         return "MP3009";
+    case FindingKind::Inconsistent:
+        return finding.inconsistency->code.c_str();
     }
     return "MP5010";
 }
@@ -138,6 +144,8 @@ std::string findingText(const Finding& finding, bool indent)
         return "Audio file " + finding.name + " for TSOReference not found.\n";
     case FindingKind::NameCase:
         return finding.name + " is on disk as " + finding.onDisk + "; a case-sensitive system would not find it.\n";
+    case FindingKind::Inconsistent:
+        return tab + inconsistencyFindingText(finding.node->index, finding.node->descriptor, *finding.inconsistency);
     }
     return {};
 }
@@ -167,7 +175,7 @@ std::string printedTrackObjectText(const TrackObjectResult& result)
 
 bool printedByMeshprobe(const Finding& finding)
 {
-    if (finding.kind == FindingKind::NameCase)
+    if (finding.kind == FindingKind::NameCase || finding.kind == FindingKind::Inconsistent)
         return false;
     return finding.kind != FindingKind::TrackObject || !printedTrackObjectText(*finding.object).empty();
 }
@@ -176,7 +184,7 @@ std::string meshprobeText(const std::vector<Finding>& findings, bool indent)
 {
     std::string text;
     for (const Finding& finding : findings) {
-        if (finding.kind == FindingKind::NameCase)
+        if (finding.kind == FindingKind::NameCase || finding.kind == FindingKind::Inconsistent)
             continue;
         if (finding.kind != FindingKind::TrackObject) {
             text += findingText(finding, indent);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/consistency.h"
 #include "model/graph.h"
 
 namespace meshprobe {
@@ -22,6 +23,7 @@ enum class FindingKind {
     MissingPath,
     MissingAudio,
     NameCase, // a referenced file found only in other letter case, as Windows finds it
+    Inconsistent, // check --validate: a node that breaks a consistency rule
 };
 
 // The name of a kind in the JSON report, e.g. "missing-mip".
@@ -80,6 +82,8 @@ struct Finding {
     // names that match in other letter case when more than one does.
     std::string elsewhere;
     std::vector<std::string> candidates;
+    // Inconsistent: the first rule the node breaks.
+    std::optional<NR2003::Inconsistency> inconsistency;
 
     static Finding aboutRoot(FindingKind kind, std::string descriptor);
     static Finding aboutFile(FindingKind kind, std::string name, bool shared, std::string probed);

@@ -347,6 +347,8 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         "on Windows; exact, byte for byte")
         ->type_name("RULE")
         ->check(CLI::IsMember({ "windows", "exact" }));
+    checkCommand->add_flag("--validate", options.validate,
+        "also report each node that breaks a consistency rule, as validate finds it, as a warning");
     checkCommand->add_option("--jobs", options.jobs, "check N files at once (default: the number of cores)")
         ->type_name("N")
         ->check(CLI::Validator([](std::string& word) {

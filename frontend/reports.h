@@ -55,7 +55,8 @@ struct FileReport {
 
 // Loads `path` and reports on it, its referenced names resolved against
 // `base`. Never throws for a failed load: the failure is part of the result.
+// With `validate`, each inconsistent node is a finding too (check's alone).
 FileReport inspectFile(const std::string& path, const std::filesystem::path& base,
-    const FileFinder& finder = FileFinder::plain());
+    const FileFinder& finder = FileFinder::plain(), bool validate = false);
 
 } // namespace meshprobe

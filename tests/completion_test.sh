@@ -30,7 +30,7 @@ done <<'CASES'
 meshtool |--help --version check dump explain help resave validate
 meshtool --v|--version
 meshtool ch|check
-meshtool check --|--baseline --format --help --jobs --json --names --output
+meshtool check --|--baseline --format --help --jobs --json --names --output --validate
 meshtool dump --|--help --json
 meshtool explain --|--help --json
 meshtool check --format |github json junit sarif text

@@ -2,7 +2,8 @@
 """meshtool validate --format json against frontend/validate_report.schema.json:
 on the bundled examples (every node consistent) and on files built here with
 inconsistent nodes, whose infinite values must come out as strings.
-The text form names the same rules, with the same texts.
+The text form names the same rules, with the same texts, and check
+--validate --json reports them as findings, by check's own schema.
 
     validate_schema_test.py MESHTOOL SCHEMA EXAMPLES WORKDIR
 """
@@ -126,7 +127,25 @@ def main():
     assert [(entry["code"], entry["field"], entry["value"], entry["bound"]) for entry in light] == [
         ("MP4011", "scalar", "-inf", 0)
     ], light
-    print("validate --format json follows its schema")
+
+    # check --validate: the same nodes, rules and values as findings, in the
+    # form check_report.schema.json describes; without it, none of them.
+    with open(os.path.join(os.path.dirname(schema_path), "check_report.schema.json"), encoding="utf-8") as file:
+        check_validator = jsonschema.Draft202012Validator(json.load(file))
+    for options, expected in ((["--validate"], {"group.3do": apps, "light.3do": light}), ([], {})):
+        run = subprocess.run([meshtool, "check", "--json", *options, *built], cwd=workdir, capture_output=True, check=False)
+        document = json.loads(run.stdout.decode("utf-8"))
+        errors = list(check_validator.iter_errors(document))
+        assert not errors, [error.message for error in errors]
+        found = {entry["path"]: [finding for finding in entry.get("findings", []) if finding["kind"] == "inconsistent"]
+                 for entry in document["files"]}
+        for name in built:
+            want = [(entry["node"], entry["code"], entry["field"], entry["value"], entry["bound"])
+                    for entry in expected.get(name, [])]
+            got = [(finding["node"], finding["code"], finding["field"], finding["value"], finding["bound"])
+                   for finding in found[name]]
+            assert got == want, (options, name, got, want)
+    print("validate --format json and check --validate --json follow their schemas")
 
 
 if __name__ == "__main__":
