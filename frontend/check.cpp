@@ -613,11 +613,11 @@ bool checkOrder(const std::string& a, const std::string& b)
     return a < b;
 }
 
-CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names)
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names, bool validate)
 {
     try {
         const FileFinder finder(names);
-        return checked(path, checkFile(opened, finder));
+        return checked(path, checkFile(opened, finder, validate));
     } catch (const std::bad_alloc&) {
         // The load's own shortage is in the report already; this is the
         // report's, which ends the same way.

@@ -91,7 +91,9 @@ struct CheckedFile {
     std::string json; // the file's member of "files", laid out at its depth
     std::string text; // the file's part of the text report
 };
-CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names = NameRule::Windows);
+// `validate` as check --validate.
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names = NameRule::Windows,
+    bool validate = false);
 // A file whose check ended without a report of its own (the worker that held
 // it stopped), with `message` as its error.
 CheckedFile failedFile(const std::string& path, const std::string& message);

@@ -71,6 +71,29 @@ struct Mod {
     std::string path(const std::string& below) const { return top.generic_string() + "/" + below; }
 };
 
+// --validate adds each inconsistent node as a warning with its rule's code,
+// for the page's workers as for the command; without it nothing changes.
+TEST(Check, ValidateReportsEachInconsistentNode)
+{
+    const fixture::TempDir dir;
+    Bytes file;
+    fixture::groupStart(file, 2);
+    fixture::appNodeObject(file, "near");
+    fixture::appNodeObject(file, "");
+    writeFile(dir.path() / "apps.3do", file);
+    const std::string path = dir.path().generic_string() + "/apps.3do";
+
+    const CheckRun run = meshtool({ "--validate", dir.path().generic_string() });
+    EXPECT_EQ(run.out, path + ": 1 finding\n"
+            + "  Node 5 (AppNodeDescriptor) at byte 215, field appName: The app name is empty. [MP4015]\n"
+            + "Checked 1 file: 0 without problems, 1 with findings, 0 broken.\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(meshprobe::assembleCheck({ meshprobe::checkOneFile(path, path, meshprobe::NameRule::Windows, true) }).text,
+        run.out);
+    EXPECT_EQ(meshtool({ dir.path().generic_string() }).out,
+        path + ": no problems\nChecked 1 file: 1 without problems, 0 with findings, 0 broken.\n");
+}
+
 TEST(Check, TextFormInPathOrder)
 {
     const Mod mod;
