@@ -180,7 +180,7 @@ async function ordered(paths) {
 // Checks `paths` of `set` on the pool, handing each part to `onPart` as it
 // comes. Ends early when `stop` is called; the paths not reached stay
 // without a part.
-async function checkOnPool(set, paths, onPart, onStart = () => {}) {
+async function checkOnPool(set, paths, onPart, onStart = () => {}, names = page.names) {
     // The largest files first (a stable sort: the rest in the order given), so
     // that a big track does not start last while the other workers stand
     // idle. Each entry still shows in its place in path order.
@@ -202,7 +202,7 @@ async function checkOnPool(set, paths, onPart, onStart = () => {}) {
             onStart(path);
             let part;
             try {
-                part = await checker.request({ kind: 'check', path, names: page.names });
+                part = await checker.request({ kind: 'check', path, names });
             } catch (error) {
                 if (stopping)
                     return;
@@ -305,16 +305,17 @@ window.meshprobe = {
     ready: service ? service.request({ kind: 'ready' }).then(() => undefined) : Promise.reject(new Error(problem)),
 
     // The report of `meshtool check --json` for a folder holding exactly
-    // `files` ([{path, bytes: Uint8Array}]) at their paths. The page's own
-    // set is left as it is.
-    async checkFiles(files) {
+    // `files` ([{path, bytes: Uint8Array}]) at their paths, with
+    // `options.names` ('windows' or 'exact') as --names, or the page's
+    // choice. The page's own set is left as it is.
+    async checkFiles(files, options = {}) {
         const blobs = asBlobs(files, 'checkFiles');
         checkLayout(blobs);
         await window.meshprobe.ready;
         const set = new FileSet();
         set.add(blobs);
         const done = runs.then(async () => {
-            await checkOnPool(set, await ordered(set.targets()), () => {});
+            await checkOnPool(set, await ordered(set.targets()), () => {}, () => {}, options.names || page.names);
             return (await report(set)).object;
         });
         runs = done.catch(() => {});
