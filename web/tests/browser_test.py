@@ -278,8 +278,12 @@ class Tests:
         self.page.wait_run(before)
         texts = [li.text for li in entry().find_elements(By.CSS_SELECTOR, "li.finding")]
         assert any("MIP File kerb.mip not found." in t for t in texts), texts
+        # The examples as the tests after this one expect them.
+        before = self.page.runs()
         Select(self.page.driver.find_element(By.ID, "names")).select_by_value("windows")
+        self.page.wait_run(before)
         self.page.clear()
+        self.page.choose([EXAMPLES], folder=True)
 
     def test_node_tree_is_the_dump(self):
         """The node tree of a loaded file shows meshtool dump --json's table and tree."""
