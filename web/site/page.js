@@ -582,12 +582,11 @@ function severityOf(code) {
 
 // `line` after its severity and code, with a "Why?" that opens the code's
 // meaning and action, and `notes` on where the file is.
-function explained(item, code, line, notes = []) {
+function explained(item, code, line, notes = [], severity = severityOf(code)) {
     if (!code) {
         item.append(line);
         return item;
     }
-    const severity = severityOf(code);
     item.classList.add(severity);
     const why = element('details', { class: 'why' }, element('summary', {}, 'Why?'));
     why.addEventListener('toggle', async () => {
@@ -629,7 +628,9 @@ function whereFound(finding) {
 
 function findingItem(finding) {
     const line = finding.kind === 'track-object' ? finding.name : finding.text.split('\n')[0];
-    const item = explained(element('li', { class: 'finding' }), finding.code, line, whereFound(finding));
+    // A track object's header is as grave as the gravest of its lines.
+    const severity = finding.kind === 'track-object' ? gravest([finding]) : severityOf(finding.code);
+    const item = explained(element('li', { class: 'finding' }), finding.code, line, whereFound(finding), severity);
     if (finding.kind === 'track-object') {
         // The object's own entry, when its file is in the set: the path
         // looked for is relative to the set's folder.
