@@ -614,8 +614,12 @@ bool checkOrder(const std::string& a, const std::string& b)
 
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names)
 {
+    return checkOneFile(path, opened, FileFinder(names));
+}
+
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder)
+{
     try {
-        const FileFinder finder(names);
         return checked(path, checkFile(opened, finder));
     } catch (const std::bad_alloc&) {
         // The load's own shortage is in the report already; this is the

@@ -91,6 +91,8 @@ struct CheckedFile {
     std::string text; // the file's part of the text report
 };
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names = NameRule::Windows);
+// The same with `finder`, whose listings of folders serve the files checked after it.
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder);
 // A file whose check ended without a report of its own (the worker that held
 // it stopped), with `message` as its error.
 CheckedFile failedFile(const std::string& path, const std::string& message);

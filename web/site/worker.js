@@ -94,6 +94,8 @@ function mount() {
     FS.chdir(folder);
     byPath = new Map(files.map((file) => [file.path, file]));
     root = { path: folder, tracksReady: false };
+    // The module's listings of folders were of the set laid out before.
+    module._forgetFolders();
 }
 
 function unmount() {
