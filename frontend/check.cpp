@@ -615,8 +615,12 @@ bool checkOrder(const std::string& a, const std::string& b)
 
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names, bool validate)
 {
+    return checkOneFile(path, opened, FileFinder(names), validate);
+}
+
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate)
+{
     try {
-        const FileFinder finder(names);
         return checked(path, checkFile(opened, finder, validate));
     } catch (const std::bad_alloc&) {
         // The load's own shortage is in the report already; this is the

@@ -94,6 +94,8 @@ struct CheckedFile {
 // `validate` as check --validate.
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names = NameRule::Windows,
     bool validate = false);
+// The same with `finder`, whose listings of folders serve the files checked after it.
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate = false);
 // A file whose check ended without a report of its own (the worker that held
 // it stopped), with `message` as its error.
 CheckedFile failedFile(const std::string& path, const std::string& message);

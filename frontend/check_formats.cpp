@@ -2,6 +2,7 @@
 // scanning, JUnit XML for the test views of CI systems, and GitHub Actions'
 // workflow commands.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -53,6 +54,7 @@ struct Problem {
     bool located = false;
     std::uint64_t offset = 0;
     std::vector<std::string> nodes; // "node 3 ShapeDescriptor", from the root down
+    std::vector<std::string> descriptors; // the same nodes' descriptor names alone
     bool baseline = false;
 };
 
@@ -81,6 +83,7 @@ std::vector<Problem> problemsOf(const FileReport& report)
             problem.located = true;
             problem.offset = finding.node->offset;
             problem.nodes.push_back(nodeName(finding.node->index, finding.node->descriptor));
+            problem.descriptors.push_back(finding.node->descriptor);
         }
         problem.baseline = finding.baseline;
         problems.push_back(std::move(problem));
@@ -93,8 +96,10 @@ std::vector<Problem> problemsOf(const FileReport& report)
         problem.message = error.message;
         problem.located = error.located;
         problem.offset = error.offset;
-        for (const NR2003::LoadFailure::Frame& frame : error.nodes)
+        for (const NR2003::LoadFailure::Frame& frame : error.nodes) {
             problem.nodes.push_back(nodeName(frame.index, frame.descriptorName));
+            problem.descriptors.push_back(frame.descriptorName);
+        }
         problem.baseline = error.baseline;
         problems.push_back(std::move(problem));
     }
@@ -126,6 +131,34 @@ std::string pathUri(const std::string& path)
     return uri;
 }
 
+// What code scanning matches a result of one run with a result of the next
+// by: the path, the code, the message and the descriptors of the nodes down
+// to the one it is about. Neither the offset nor the nodes' numbers take
+// part, since both move when the file changes elsewhere. FNV-1a 64 over each
+// part after its size (8 bytes, little-endian), so that parts cannot trade
+// bytes; as 16 lowercase hex digits.
+std::string fingerprint(const std::string& path, const Problem& problem)
+{
+    std::uint64_t hash = 0xcbf29ce484222325;
+    const auto mix = [&](unsigned char byte) { hash = (hash ^ byte) * 0x100000001b3; };
+    const auto add = [&](std::string_view part) {
+        for (int shift = 0; shift < 64; shift += 8)
+            mix(static_cast<unsigned char>(std::uint64_t { part.size() } >> shift));
+        for (const char c : part)
+            mix(static_cast<unsigned char>(c));
+    };
+    add(path);
+    add(problem.entry->code);
+    add(problem.message);
+    for (const std::string& descriptor : problem.descriptors)
+        add(descriptor);
+    constexpr const char* hex = "0123456789abcdef";
+    std::string text;
+    for (int shift = 60; shift >= 0; shift -= 4)
+        text += hex[(hash >> shift) & 15];
+    return text;
+}
+
 // SARIF 2.1.0: one run, its rules the codes used, one result a finding or error.
 class SarifWriter : public ReportWriter {
 public:
@@ -137,6 +170,10 @@ public:
 
     void file(const std::string& path, const FileReport& report, bool) override
     {
+        // Findings alike in every part (two textures naming one missing
+        // file) are told apart by their turn, as code scanning numbers the
+        // lines of one hash.
+        std::map<std::string, int> turns;
         for (const Problem& problem : problemsOf(report)) {
             const auto [rule, added] = ruleIndex_.emplace(problem.entry->code, rules_.size());
             if (added) {
@@ -149,10 +186,13 @@ public:
                     { "defaultConfiguration", { { "level", problem.entry->severity } } },
                 });
             }
-            Json physical { { "artifactLocation", { { "uri", pathUri(path) } } } };
+            // Code scanning places only results whose region has a line; a
+            // binary file is one line, and the byte offset says where on it.
+            Json region { { "startLine", 1 } };
             if (problem.located)
-                physical["region"] = { { "byteOffset", problem.offset } };
-            Json location { { "physicalLocation", std::move(physical) } };
+                region["byteOffset"] = problem.offset;
+            Json location { { "physicalLocation",
+                { { "artifactLocation", { { "uri", pathUri(path) } } }, { "region", std::move(region) } } } };
             if (!problem.nodes.empty()) {
                 std::string chain;
                 for (const std::string& node : problem.nodes)
@@ -168,6 +208,11 @@ public:
                 { "message", { { "text", latin1ToUtf8(problem.message) } } },
                 { "locations", Json::array({ std::move(location) }) },
             };
+            // GitHub matches alerts by primaryLocationLineHash, which it would
+            // otherwise compute from the "line" of a binary file.
+            const std::string print = fingerprint(path, problem);
+            result["partialFingerprints"] = { { "meshprobe/v1", print },
+                { "primaryLocationLineHash", print + ":" + std::to_string(++turns[print]) } };
             if (baselineGiven_)
                 result["baselineState"] = problem.baseline ? "unchanged" : "new";
             results_.push_back(std::move(result));

@@ -289,7 +289,7 @@ std::string dumpGraphJson(SceneGraph& graph)
 }
 
 int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress,
-    const std::filesystem::path& folder)
+    const std::filesystem::path& folder, const std::function<void()>& bytesOnOut)
 {
     CLI::App app;
     app.name("meshtool");
@@ -428,13 +428,20 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         return 0;
     }
     try {
+        const auto writesBytes = [&](bool machineReadable) {
+            if (machineReadable && bytesOnOut)
+                bytesOnOut();
+        };
         if (checkCommand->parsed()) {
             options.format = json ? ReportFormat::Json : *parseReportFormat(format);
             options.names = *parseNameRule(names);
+            writesBytes(options.format != ReportFormat::Text);
             return runCheck(options, out, err, progress, folder);
         }
-        if (explainCommand->parsed())
+        if (explainCommand->parsed()) {
+            writesBytes(explainJson);
             return explain(explained, explainJson, out, err);
+        }
         Commands run(out, err, folder);
         const std::vector<std::string> files = app.get_subcommands().empty() ? std::vector<std::string>() : app.get_subcommands().front()->remaining();
         if (validateCommand->parsed() && files.size() == 1)
@@ -447,8 +454,10 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         if (dumpCommand->parsed() && files.size() == 1)
             return run.dump(files[0], false);
         // "dump --json" alone still dumps a file of that name, as before.
-        if (dumpCommand->parsed() && files.size() == 2 && files[0] == "--json")
+        if (dumpCommand->parsed() && files.size() == 2 && files[0] == "--json") {
+            writesBytes(true);
             return run.dump(files[1], true);
+        }
     } catch (const std::bad_alloc&) {
         out << "Not enough memory to load the file.\n";
         return 255;

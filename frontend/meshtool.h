@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@ namespace meshprobe {
 // The whole meshtool run: `args` as the program received them, its name
 // first. Returns the exit status. `progress`: standard error is a terminal,
 // where a long check may show how far it has come. `folder` is the folder the
-// run happens in, as for runMeshprobe.
+// run happens in, as for runMeshprobe. `bytesOnOut` is called, before
+// anything is written, when `out` is to carry a report for other programs
+// (JSON, SARIF, JUnit, GitHub's commands): the executable then has standard
+// output write bytes as they are, with the same line ends on every system.
 int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress = false,
-    const std::filesystem::path& folder = {});
+    const std::filesystem::path& folder = {}, const std::function<void()>& bytesOnOut = {});
 
 // The listing of `meshtool dump`: every node-table entry, then the tree.
 std::string dumpGraph(NR2003::SceneGraph& graph);

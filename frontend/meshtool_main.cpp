@@ -1,6 +1,5 @@
 // The meshtool executable: runs frontend/meshtool.cpp on the process's
 // command line and standard streams.
-#include <algorithm>
 #include <iostream>
 
 #include "frontend/meshtool.h"
@@ -10,10 +9,10 @@ int main(int argc, char** argv)
 {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv, argv + argc);
-    // JSON goes out byte for byte, with the same line ends on every system.
-    if (std::find(args.begin(), args.end(), "--json") != args.end())
-        platform::setBinary(stdout);
-    const int status = meshprobe::runMeshtool(args, std::cout, std::cerr, platform::isTerminal(stderr));
+    // Reports for other programs go out byte for byte, as their --output
+    // files are written; text keeps the system's line ends.
+    const int status = meshprobe::runMeshtool(args, std::cout, std::cerr, platform::isTerminal(stderr), {},
+        [] { platform::setBinary(stdout); });
     std::cout.flush();
     platform::holdConsoleAtExit();
     return status;

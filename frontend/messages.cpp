@@ -1138,14 +1138,17 @@ std::span<const MessageEntry> messageCatalogue()
 
 const MessageEntry* messageByCode(std::string_view code)
 {
-    const MessageEntry* found = std::ranges::find(kCatalogue, code, &MessageEntry::code);
-    return found == std::end(kCatalogue) ? nullptr : found;
+    // std::find_if, not std::ranges::find: the browser build's libc++ 14 has no ranges algorithms.
+    const auto found = std::find_if(std::begin(kCatalogue), std::end(kCatalogue),
+        [&](const MessageEntry& entry) { return code == entry.code; });
+    return found == std::end(kCatalogue) ? nullptr : &*found;
 }
 
 const MessageEntry* messageByText(std::string_view message)
 {
-    const MessageEntry* found = std::ranges::find(kCatalogue, message, &MessageEntry::text);
-    return found == std::end(kCatalogue) ? nullptr : found;
+    const auto found = std::find_if(std::begin(kCatalogue), std::end(kCatalogue),
+        [&](const MessageEntry& entry) { return message == entry.text; });
+    return found == std::end(kCatalogue) ? nullptr : &*found;
 }
 
 const MessageEntry* messageForLine(std::string_view line)

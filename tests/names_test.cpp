@@ -125,10 +125,15 @@ TEST(Names, NamesListOnlyTheFoldersTheyReach)
         { "..\\other\\x.mip", { b + "/..", b + "/../Other" }, Result::OtherCase },
         { "../../nothing/../x.mip", { b + "/../..", }, Result::Missing },
         { "sub//pole.mip", { b, b + "/Sub" }, Result::OtherCase },
-        { "\\\\server\\share\\x.mip", { b }, Result::Missing },
-        { "C:\\x.mip", { b }, Result::Missing },
     };
-    if (!platform::namesLikeWindows()) {
+    if (platform::namesLikeWindows()) {
+        // A drive starts where it says. (A server's share would be asked
+        // over the network, which a test does not do.)
+        cases.push_back({ "C:\\x.mip", { "C:\\" }, Result::Missing });
+    } else {
+        // Relative names whose parts are a drive, a server and a share.
+        cases.push_back({ "\\\\server\\share\\x.mip", { b }, Result::Missing });
+        cases.push_back({ "C:\\x.mip", { b }, Result::Missing });
         // From the root down: every folder listed lies on the name's way.
         std::set<std::string> onTheWay { "/" };
         std::string at;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """meshtool check's reports for CI on the bundled examples, written in one run
 through --format and --output: SARIF valid by Microsoft's SARIF multitool
-(npm, tools/sarif) and by the schema it ships, JUnit XML, GitHub workflow
-commands, each telling the same findings as the JSON; a baseline; names
-beyond ASCII; and the wrong uses that end with status 2.
+(npm, tools/sarif) with GitHub code scanning's rules and by the schema it
+ships, with the same fingerprints from one run to the next; JUnit XML, GitHub
+workflow commands, each telling the same findings as the JSON; a baseline;
+names beyond ASCII; and the wrong uses that end with status 2.
 
     reports_test.py MESHTOOL SOURCE_DIR WORK_DIR
 Exits with 77 (skipped) when npm is missing.
@@ -23,7 +24,8 @@ SKIPPED = 77
 
 
 def multitool(source_dir):
-    """The multitool's executable, installed from tools/sarif's lock file when missing."""
+    """The multitool's executable, installed from tools/sarif's lock file when
+    missing; the schema it ships; the configuration that turns GitHub's rules on."""
     folder = os.path.join(source_dir, "tools", "sarif")
     package = os.path.join(folder, "node_modules", "@microsoft", "sarif-multitool-linux")
     if not os.path.isdir(package):
@@ -34,7 +36,7 @@ def multitool(source_dir):
         subprocess.run(["npm", "ci", "--no-audit", "--no-fund"], cwd=folder, check=True)
     tool = os.path.join(package, "Sarif.Multitool")
     os.chmod(tool, 0o755)
-    return tool, os.path.join(package, "sarif-2.1.0.json")
+    return tool, os.path.join(package, "sarif-2.1.0.json"), os.path.join(folder, "github.configuration.xml")
 
 
 def run(meshtool, *args, cwd):
@@ -52,7 +54,12 @@ def problems_of(document):
     return found
 
 
-def check_sarif(path, tool, schema_path, document):
+def fingerprints(sarif):
+    return [result["partialFingerprints"]["meshprobe/v1"] for result in sarif["runs"][0]["results"]]
+
+
+def check_sarif(path, multitool_files, document):
+    tool, schema_path, github_rules = multitool_files
     with open(path, encoding="utf-8") as file:
         sarif = json.load(file)
     with open(schema_path, encoding="utf-8") as file:
@@ -60,7 +67,10 @@ def check_sarif(path, tool, schema_path, document):
     checked = path + ".validated"
     if os.path.exists(checked):
         os.remove(checked)
-    validation = subprocess.run([tool, "validate", path, "-o", checked], capture_output=True, check=False)
+    # GitHub's rules run only when their kind is chosen, and GH1001-GH1007
+    # only when the configuration turns them on.
+    validation = subprocess.run([tool, "validate", path, "-o", checked, "--rule-kind", "Sarif;Ghas",
+                                 "-c", github_rules], capture_output=True, check=False)
     output = validation.stdout.decode("utf-8", "replace")
     assert validation.returncode == 0 and " error " not in output, output
     run_ = sarif["runs"][0]
@@ -71,13 +81,25 @@ def check_sarif(path, tool, schema_path, document):
     assert sorted(rules) == sorted({r["ruleId"] for r in results})
     for result in results:
         assert rules[result["ruleIndex"]] == result["ruleId"]
-        assert "byteOffset" in result["locations"][0]["physicalLocation"]["region"]
+        region = result["locations"][0]["physicalLocation"]["region"]
+        assert region["startLine"] == 1 and "byteOffset" in region, region
+    # Results share a fingerprint exactly when they share path, code, message
+    # and descriptors, whatever their offsets and node numbers: the copy of a
+    # file under another name has fingerprints of its own.
+    def identity(result):
+        location = result["locations"][0]
+        chain = location.get("logicalLocations", [{}])[0].get("fullyQualifiedName", "")
+        return (location["physicalLocation"]["artifactLocation"]["uri"], result["ruleId"], result["message"]["text"],
+                re.sub(r"node \d+ ", "", chain))
+    assert all(re.fullmatch(r"[0-9a-f]{16}", value) for value in fingerprints(sarif)), fingerprints(sarif)
+    pairs = set(zip(map(identity, results), fingerprints(sarif)))
+    assert len(pairs) == len({key for key, _ in pairs}) == len({value for _, value in pairs}), pairs
     return sarif
 
 
 def main():
     meshtool, source_dir, work = sys.argv[1:4]
-    tool, schema = multitool(source_dir)
+    tools = multitool(source_dir)
     shutil.rmtree(work, ignore_errors=True)
     examples = os.path.join(work, "examples")
     shutil.copytree(os.path.join(source_dir, "examples"), examples)
@@ -95,7 +117,7 @@ def main():
         document = json.load(file)
     with open(files["sarif"], "rb") as file:
         assert file.read() == shown.stdout, "--format and --output write the same SARIF"
-    sarif = check_sarif(files["sarif"], tool, schema, document)
+    sarif = check_sarif(files["sarif"], tools, document)
     uris = {r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"] for r in sarif["runs"][0]["results"]}
     assert "objects/caf%C3%A9%2C%20100%25.3do" in uris, uris
 
@@ -121,8 +143,9 @@ def main():
     assert again.returncode == 0, again.stderr
     marked = json.loads(again.stdout)
     assert marked["summary"]["new"] == 0 and marked["summary"]["baseline"] == len(problems_of(document))
-    states = {r["baselineState"] for r in check_sarif(files["sarif"], tool, schema, document)["runs"][0]["results"]}
-    assert states == {"unchanged"}
+    second = check_sarif(files["sarif"], tools, document)
+    assert {r["baselineState"] for r in second["runs"][0]["results"]} == {"unchanged"}
+    assert fingerprints(second) == fingerprints(sarif), "a second run gives the same fingerprints"
     # A finding the baseline does not hold counts; one of a file gone is not matched.
     os.remove(os.path.join(examples, "objects", "pit_far.mip"))
     new = run(meshtool, "check", "--json", "--baseline", files["json"], "objects", cwd=examples)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ namespace {
 
 std::string out;
 std::string err;
+
+// The listings of folders, one finder per name rule, kept from one file to
+// the next of the set laid out: a folder of many files is listed once, not
+// once for each file that names something in it.
+std::unique_ptr<meshprobe::FileFinder> finders[2];
 
 } // namespace
 
@@ -59,16 +65,26 @@ EMSCRIPTEN_KEEPALIVE int run(const char* args, std::size_t size)
 
 // Checks the file at `path` (`size` bytes, relative to the current folder)
 // as `meshtool check` does, its referenced names found as Windows finds them
-// (`exact` 0) or byte for byte (1). Its member of the JSON report goes to the
+// (`exact` 0) or byte for byte (1), and with `validate` 1 as check --validate. Its member of the JSON report goes to the
 // output, its part of the text report to the error stream; returns its
 // status (0 ok, 1 findings, 2 format error, 3 failed).
-EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact)
+EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact, int validate)
 {
     const std::string name(path, size);
-    meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
+    std::unique_ptr<meshprobe::FileFinder>& finder = finders[exact ? 1 : 0];
+    if (!finder)
+        finder = std::make_unique<meshprobe::FileFinder>(exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
+    meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, *finder, validate != 0);
     out = std::move(file.json);
     err = std::move(file.text);
     return static_cast<int>(file.status);
+}
+
+// Forgets the listings of folders: the files laid out have changed.
+EMSCRIPTEN_KEEPALIVE void forgetFolders()
+{
+    finders[0].reset();
+    finders[1].reset();
 }
 
 // The same parts for a file whose check stopped the module that held it,

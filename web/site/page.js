@@ -180,7 +180,7 @@ async function ordered(paths) {
 // Checks `paths` of `set` on the pool, handing each part to `onPart` as it
 // comes. Ends early when `stop` is called; the paths not reached stay
 // without a part.
-async function checkOnPool(set, paths, onPart, onStart = () => {}) {
+async function checkOnPool(set, paths, onPart, onStart = () => {}, names = page.names, validate = page.validate) {
     // The largest files first (a stable sort: the rest in the order given), so
     // that a big track does not start last while the other workers stand
     // idle. Each entry still shows in its place in path order.
@@ -202,7 +202,7 @@ async function checkOnPool(set, paths, onPart, onStart = () => {}) {
             onStart(path);
             let part;
             try {
-                part = await checker.request({ kind: 'check', path, names: page.names });
+                part = await checker.request({ kind: 'check', path, names, validate });
             } catch (error) {
                 if (stopping)
                     return;
@@ -305,16 +305,19 @@ window.meshprobe = {
     ready: service ? service.request({ kind: 'ready' }).then(() => undefined) : Promise.reject(new Error(problem)),
 
     // The report of `meshtool check --json` for a folder holding exactly
-    // `files` ([{path, bytes: Uint8Array}]) at their paths. The page's own
-    // set is left as it is.
-    async checkFiles(files) {
+    // `files` ([{path, bytes: Uint8Array}]) at their paths, with
+    // `options.names` ('windows' or 'exact') as --names and
+    // `options.validate` as --validate, or the page's choices. The page's
+    // own set is left as it is.
+    async checkFiles(files, options = {}) {
         const blobs = asBlobs(files, 'checkFiles');
         checkLayout(blobs);
         await window.meshprobe.ready;
         const set = new FileSet();
         set.add(blobs);
         const done = runs.then(async () => {
-            await checkOnPool(set, await ordered(set.targets()), () => {});
+            await checkOnPool(set, await ordered(set.targets()), () => {}, () => {}, options.names || page.names,
+                options.validate === undefined ? page.validate : options.validate);
             return (await report(set)).object;
         });
         runs = done.catch(() => {});
@@ -548,6 +551,7 @@ const groups = [
     [['track-object'], 'Track objects with problems'],
     [['missing-path', 'missing-audio'], 'Missing path and audio files'],
     [['name-case'], 'Found in other letter case'],
+    [['inconsistent'], 'Inconsistent nodes'],
 ];
 
 // The catalogue of messages compiled into the module, read from it once
@@ -581,12 +585,11 @@ function severityOf(code) {
 
 // `line` after its severity and code, with a "Why?" that opens the code's
 // meaning and action, and `notes` on where the file is.
-function explained(item, code, line, notes = []) {
+function explained(item, code, line, notes = [], severity = severityOf(code)) {
     if (!code) {
         item.append(line);
         return item;
     }
-    const severity = severityOf(code);
     item.classList.add(severity);
     const why = element('details', { class: 'why' }, element('summary', {}, 'Why?'));
     why.addEventListener('toggle', async () => {
@@ -628,7 +631,9 @@ function whereFound(finding) {
 
 function findingItem(finding) {
     const line = finding.kind === 'track-object' ? finding.name : finding.text.split('\n')[0];
-    const item = explained(element('li', { class: 'finding' }), finding.code, line, whereFound(finding));
+    // A track object's header is as grave as the gravest of its lines.
+    const severity = finding.kind === 'track-object' ? gravest([finding]) : severityOf(finding.code);
+    const item = explained(element('li', { class: 'finding' }), finding.code, line, whereFound(finding), severity);
     if (finding.kind === 'track-object') {
         // The object's own entry, when its file is in the set: the path
         // looked for is relative to the set's folder.
@@ -744,7 +749,7 @@ function treeTools(path, blob) {
 
 // ---- The page's set -----------------------------------------------------------------
 
-const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0, names: 'windows' };
+const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0, names: 'windows', validate: false };
 
 function byId(id) {
     return document.getElementById(id);
@@ -882,13 +887,20 @@ function setUp() {
         take(await fromDrop(event.dataTransfer));
     });
     byId('stop').onclick = stop;
-    byId('names').addEventListener('change', (event) => {
-        page.names = event.target.value;
-        // Every file is checked again by the new rule.
+    // Every file is checked again when a choice changes.
+    const checkAgain = () => {
         if (page.set.targets().length) {
             page.set.parts.clear();
             take([]);
         }
+    };
+    byId('names').addEventListener('change', (event) => {
+        page.names = event.target.value;
+        checkAgain();
+    });
+    byId('validate').addEventListener('change', (event) => {
+        page.validate = event.target.checked;
+        checkAgain();
     });
     byId('start-over').onclick = startOver;
     byId('problems-only').addEventListener('change', (event) => {

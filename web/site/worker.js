@@ -94,6 +94,8 @@ function mount() {
     FS.chdir(folder);
     byPath = new Map(files.map((file) => [file.path, file]));
     root = { path: folder, tracksReady: false };
+    // The module's listings of folders were of the set laid out before.
+    module._forgetFolders();
 }
 
 function unmount() {
@@ -167,7 +169,7 @@ function part(status) {
     return { status, json: output(), text: errors() };
 }
 
-async function checkOne(path, names) {
+async function checkOne(path, names, validate) {
     const file = byPath.get(path);
     // A track's objects are read while the track itself is.
     const [release] = await Promise.all([
@@ -175,7 +177,7 @@ async function checkOne(path, names) {
         /\.ptf$/i.test(path) ? holdTrackObjects(file) : null,
     ]);
     try {
-        return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size, names === 'exact' ? 1 : 0)));
+        return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size, names === 'exact' ? 1 : 0, validate ? 1 : 0)));
     } finally {
         release();
     }
@@ -259,7 +261,7 @@ async function handle(request) {
         return true;
     case 'check':
         try {
-            return await checkOne(request.path, request.names);
+            return await checkOne(request.path, request.names, request.validate);
         } catch (error) {
             return stopped(request.path, error);
         }

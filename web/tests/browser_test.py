@@ -26,7 +26,7 @@ from pathlib import Path
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 HERE = Path(__file__).resolve().parent
 EXAMPLES = HERE.parent.parent / "examples"
@@ -118,17 +118,17 @@ class Page:
             }
             return result;""")
 
-    def call(self, function, files):
+    def call(self, function, files, options=None):
         """window.meshprobe[function] on {path: bytes}."""
         payload = {path: list(data) for path, data in files.items()}
         return self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             const files = Object.entries(arguments[1]).map(([path, bytes]) => ({ path, bytes: new Uint8Array(bytes) }));
-            window.meshprobe[arguments[0]](files).then(done, (error) => done({ thrown: error.message }));""",
-            function, payload)
+            window.meshprobe[arguments[0]](files, arguments[2] || undefined).then(done, (error) => done({ thrown: error.message }));""",
+            function, payload, options)
 
-    def check_files(self, files):
-        return self.call("checkFiles", files)
+    def check_files(self, files, options=None):
+        return self.call("checkFiles", files, options)
 
 
 def native(program, args, cwd):
@@ -237,8 +237,53 @@ class Tests:
         assert finding.find_element(By.CLASS_NAME, "code").text == "MP3001", finding.text
         finding.find_element(By.CSS_SELECTOR, ".why summary").click()
         meaning = WebDriverWait(self.page.driver, 30).until(lambda d: finding.find_element(By.CLASS_NAME, "meaning"))
-        assert meaning.text.startswith("A texture names a MIP file that is not in the folder of the file checked"), meaning.text
-        assert finding.find_element(By.CLASS_NAME, "action").text.startswith("Put the MIP file next to the file"), finding.text
+        assert meaning.text.startswith("A texture whose shared byte is 0 names a MIP file"), meaning.text
+        assert finding.find_element(By.CLASS_NAME, "action").text.startswith("Run meshprobe from the folder of the file checked"), finding.text
+        # Severity as itself, and the verdicts on what the game misses.
+        assert finding.find_element(By.CLASS_NAME, "severity").text.lower() == "error", finding.text
+        light = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/track/millbrook/floodlight.3do"]')
+        assert light.find_element(By.CLASS_NAME, "verdict").text == "Works, with notes", light.text
+        assert light.find_element(By.CSS_SELECTOR, "li.finding.note .severity").text.lower() == "note", light.text
+        assert entry.find_element(By.CLASS_NAME, "verdict").text == "Missing or broken", entry.text
+        verdict = self.page.driver.find_element(By.ID, "set-verdict").text
+        assert verdict == "Something that the game needs is missing or broken in 5 files.", verdict
+
+    def test_names_as_the_game_finds_them(self):
+        """A copy of the examples with files renamed in letter case and one texture moved: the page's report is
+        native check's under either name rule, and the page's choice of rule checks the set again."""
+        files = folder_files(EXAMPLES, "examples")
+        renamed = {"examples/track/millbrook/kerb.mip": "examples/track/millbrook/KERB.MIP",
+                   "examples/track/millbrook/pacecar.3do": "examples/track/millbrook/PaceCar.3do",
+                   "examples/track/millbrook/asphalt.mip": "examples/track/shared/asphalt.mip"}
+        for old, new in renamed.items():
+            files[new] = files.pop(old)
+        copy = Path(tempfile.mkdtemp(prefix="renamed.", dir=self.out))
+        for path, data in files.items():
+            (copy / path).parent.mkdir(parents=True, exist_ok=True)
+            (copy / path).write_bytes(data)
+        for names in ("windows", "exact"):
+            got = self.page.check_files(files, {"names": names})
+            expected = self.native_json(["--names", names, "."], copy)
+            assert got == expected, "%s: page %s\nnative %s" % (names, json.dumps(got)[:3000], json.dumps(expected)[:3000])
+        track = next(f for f in got["files"] if f["path"] == "examples/track/millbrook/millbrook.ptf")
+        assert any(f.get("elsewhere") == "examples/track/millbrook/../shared/asphalt.mip" for f in track["findings"]), track
+        # The page's own choice: a drop, then the rule changed, which checks everything again.
+        self.page.clear()
+        self.page.choose([copy / "examples"], folder=True)
+        entry = lambda: self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/track/millbrook/millbrook.ptf"]')
+        texts = [li.text for li in entry().find_elements(By.CSS_SELECTOR, "li.finding.warning")]
+        assert any("kerb.mip is on disk as KERB.MIP" in t for t in texts), texts
+        before = self.page.runs()
+        Select(self.page.driver.find_element(By.ID, "names")).select_by_value("exact")
+        self.page.wait_run(before)
+        texts = [li.text for li in entry().find_elements(By.CSS_SELECTOR, "li.finding")]
+        assert any("MIP File kerb.mip not found." in t for t in texts), texts
+        # The examples as the tests after this one expect them.
+        before = self.page.runs()
+        Select(self.page.driver.find_element(By.ID, "names")).select_by_value("windows")
+        self.page.wait_run(before)
+        self.page.clear()
+        self.page.choose([EXAMPLES], folder=True)
 
     def test_node_tree_is_the_dump(self):
         """The node tree of a loaded file shows meshtool dump --json's table and tree."""
