@@ -192,6 +192,63 @@ int explain(const std::vector<std::string>& words, bool json, std::ostream& out,
     return 0;
 }
 
+// The number of one-byte edits that turn `a` into `b`.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// What is wrong with a first word that is neither a command nor an option
+// nor, with the words after it, files to check: the file that does not
+// exist when the words look like paths, otherwise the unknown command and
+// the nearest one. Empty when the first word is fine.
+std::string wrongFirstWord(const std::vector<std::string>& args, const std::vector<const CLI::App*>& commands,
+    const std::filesystem::path& folder)
+{
+    if (args.size() < 2 || args[1].starts_with('-'))
+        return {};
+    const std::string& first = args[1];
+    if (std::any_of(commands.begin(), commands.end(), [&](const CLI::App* command) { return command->get_name() == first; }))
+        return {};
+    const auto exists = [&](const std::string& word) {
+        std::error_code error;
+        return std::filesystem::exists(resolve(folder, word), error);
+    };
+    const bool pathLike = std::any_of(first.begin(), first.end(), [](char c) { return c == '/' || c == '\\' || c == '.'; });
+    if (exists(first) || pathLike) {
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            if (!args[i].starts_with('-') && !exists(args[i]))
+                return "meshtool: " + args[i] + ": no such file or folder\n";
+        }
+        return {};
+    }
+    std::string nearest;
+    std::size_t best = 3; // more edits than this is another word
+    for (const CLI::App* command : commands) {
+        const std::size_t distance = editDistance(first, command->get_name());
+        if (distance < best) {
+            best = distance;
+            nearest = command->get_name();
+        }
+    }
+    std::string line = "meshtool: unknown command '" + first + "'";
+    if (!nearest.empty())
+        line += " (did you mean '" + nearest + "'?)";
+    return line + "\n";
+}
+
 } // namespace
 
 std::string dumpGraph(SceneGraph& graph)
@@ -321,8 +378,8 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     CheckOptions options;
     options.jobs = std::max(1U, std::thread::hardware_concurrency());
     CLI::App* checkCommand = addCommand("check", "check files and whole folders as meshprobe checks each file");
-    checkCommand->footer("Exit status: 0 every file without problems, 1 findings or broken files,\n"
-                         "2 usage or a PATH that does not exist.");
+    checkCommand->footer("Exit status: 0 nothing of the --fail-on severity (error by default), 1 findings\n"
+                         "of that severity or broken files, 2 usage or a PATH that does not exist.");
     bool json = false;
     std::string format = "text";
     checkCommand->add_flag("--json", json, "the same as --format json");
@@ -347,6 +404,19 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         const bool digits = !word.empty() && word.size() <= 6 && word.find_first_not_of("0123456789") == std::string::npos;
         return digits && std::stoul(word) >= 1 ? std::string() : std::string("N must be a whole number from 1 to 999999");
     }, ""));
+    std::vector<std::string> ignored;
+    std::vector<std::string> selected;
+    std::string failOn = "error";
+    checkCommand->add_option("--ignore", ignored, "leave out findings with these codes, or codes starting so (MP30)")
+        ->type_name("CODE[,CODE...]")
+        ->delimiter(',');
+    checkCommand->add_option("--select", selected, "report only findings with these codes, or codes starting so")
+        ->type_name("CODE[,CODE...]")
+        ->delimiter(',');
+    checkCommand->add_option("--fail-on", failOn,
+        "the least severity that fails the run: error (default), warning, note or never")
+        ->type_name("SEVERITY")
+        ->check(CLI::IsMember({ "error", "warning", "note", "never" }));
     checkCommand->add_option("PATH", options.paths, "a file, or a folder to search for .3do and .ptf files")
         ->type_name("")
         ->required();
@@ -403,14 +473,21 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
                return !word.starts_with("-") && std::filesystem::exists(resolve(folder, word), error);
            }))
         words.insert(words.end(), { "--", "check" });
+    if (const std::string wrong = wrongFirstWord(args, commands, folder); !wrong.empty()) {
+        err << wrong << "Run 'meshtool --help' for the commands.\n";
+        return 2;
+    }
     try {
         app.parse(words);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;
     } catch (const CLI::ParseError& error) {
-        if (parsedCommand() != nullptr)
-            err << "meshtool " << parsedCommand()->get_name() << ": " << error.what() << '\n';
+        if (parsedCommand() == nullptr) {
+            err << "meshtool: " << error.what() << "\nRun 'meshtool --help' for the commands.\n";
+            return 2;
+        }
+        err << "meshtool " << parsedCommand()->get_name() << ": " << error.what() << '\n';
         err << usage(parsedCommand());
         return 2;
     }
@@ -423,6 +500,18 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         if (checkCommand->parsed()) {
             options.format = json ? ReportFormat::Json : *parseReportFormat(format);
             options.names = *parseNameRule(names);
+            options.failOn = *parseFailOn(failOn);
+            for (const auto& [option, given, into] : { std::tuple { "--ignore", &ignored, &options.filter.ignore },
+                     std::tuple { "--select", &selected, &options.filter.select } }) {
+                for (const std::string& word : *given) {
+                    const std::optional<std::string> code = parseCodePattern(word);
+                    if (!code) {
+                        err << "meshtool check: " << option << ' ' << word << ": no message has this code\n";
+                        return 2;
+                    }
+                    into->push_back(*code);
+                }
+            }
             return runCheck(options, out, err, progress, folder);
         }
         if (explainCommand->parsed())

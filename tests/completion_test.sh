@@ -30,7 +30,7 @@ done <<'CASES'
 meshtool |--help --version check dump explain help resave validate
 meshtool --v|--version
 meshtool ch|check
-meshtool check --|--baseline --format --help --jobs --json --names --output
+meshtool check --|--baseline --fail-on --format --help --ignore --jobs --json --names --output --select
 meshtool dump --|--help --json
 meshtool explain --|--help --json
 meshtool check --format |github json junit sarif text
@@ -41,6 +41,8 @@ meshtool check --output sarif : tra|track.ptf
 meshtool check --baseline t|track.ptf tree.3do
 meshtool check --jobs |
 meshtool check --names |exact windows
+meshtool check --fail-on |error never note warning
+meshtool check --ignore |
 meshtool check --json tra|track.ptf
 meshtool validate t|track.ptf tree.3do
 meshtool help r|resave
@@ -50,7 +52,7 @@ CASES
 help_options() {
     local help
     help=$("$meshtool" "$@" --help) || return 1
-    grep -oE '^  --[a-z]+|^Usage:.*' <<<"$help" | grep -oE -- '--[a-z]+' | sort -u | tr '\n' ' ' | sed 's/ $//'
+    grep -oE '^  --[a-z-]+|^Usage:.*' <<<"$help" | grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 completed() {
     COMP_WORDS=("$@")
