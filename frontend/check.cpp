@@ -49,10 +49,11 @@ bool isSceneGraphName(const fs::path& name)
 // following links to folders, so that no loop can arise.
 class Walk {
 public:
-    Walk(std::ostream& err, CheckSummary& summary, const fs::path& folder)
+    Walk(std::ostream& err, CheckSummary& summary, const fs::path& folder, const char* command = "check")
         : err_(err)
         , summary_(summary)
         , folder_(folder)
+        , command_(command)
     {
     }
 
@@ -62,7 +63,7 @@ public:
         std::error_code error;
         const fs::file_status status = fs::status(resolve(folder_, given), error);
         if (status.type() == fs::file_type::not_found) {
-            err_ << "meshtool check: " << given << ": no such file or folder\n";
+            err_ << "meshtool " << command_ << ": " << given << ": no such file or folder\n";
             return false;
         }
         if (status.type() == fs::file_type::directory) {
@@ -146,13 +147,14 @@ private:
 
     void unreadable(const std::string& path, const std::error_code& error)
     {
-        err_ << "meshtool check: cannot read " << path << ": " << error.message() << '\n';
+        err_ << "meshtool " << command_ << ": cannot read " << path << ": " << error.message() << '\n';
         ++summary_.unreadable;
     }
 
     std::ostream& err_;
     CheckSummary& summary_;
     const fs::path& folder_;
+    const char* command_;
     std::vector<Candidate> candidates_;
 };
 
@@ -660,6 +662,20 @@ std::string samePlace(const fs::path& folder, const std::string& path)
         return fs::path(path).lexically_normal().generic_string();
     const fs::path canonical = fs::weakly_canonical(whole, error);
     return platform::genericName(error ? whole.lexically_normal() : canonical);
+}
+
+bool findFiles(const std::vector<std::string>& paths, const fs::path& folder, const char* command, std::ostream& err,
+    std::vector<FoundFile>& files, std::size_t& unreadable)
+{
+    CheckSummary summary;
+    Walk walk(err, summary, folder, command);
+    bool allFound = true;
+    for (const std::string& path : paths)
+        allFound = walk.add(path) && allFound;
+    for (Candidate& candidate : walk.files())
+        files.push_back({ std::move(candidate.path), std::move(candidate.opened) });
+    unreadable = summary.unreadable;
+    return allFound;
 }
 
 bool checkOrder(const std::string& a, const std::string& b)

@@ -85,6 +85,20 @@ std::string checkJsonStart();
 std::string checkJsonFile(const std::string& path, const FileReport& report, bool first);
 std::string checkJsonEnd(const CheckSummary& summary, bool anyFile);
 
+// A file that check finds: its path as printed and the path that opens it.
+struct FoundFile {
+    std::string path;
+    std::string opened;
+};
+
+// The files check finds under `paths` (a file named by a PATH whatever its
+// name, the .3do and .ptf files under a folder), in check's order, each
+// once. A PATH that does not exist and a folder or entry that cannot be read
+// are named on `err` after "meshtool COMMAND: "; `unreadable` counts the
+// latter. False when a PATH does not exist.
+bool findFiles(const std::vector<std::string>& paths, const std::filesystem::path& folder, const char* command,
+    std::ostream& err, std::vector<FoundFile>& files, std::size_t& unreadable);
+
 // One spelling for every name of a place (`path` seen from `folder`):
 // absolute, without "." and "..", through links where they exist, so that
 // "./track/x.ptf", "track/x.ptf" and the file reached through another

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/check.h"
+#include "frontend/files.h"
 #include "frontend/findings.h"
 #include "frontend/messages.h"
 #include "frontend/probe.h"
@@ -420,6 +421,24 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     checkCommand->add_option("PATH", options.paths, "a file, or a folder to search for .3do and .ptf files")
         ->type_name("")
         ->required();
+    CLI::App* filesCommand = addCommand("files", "list the files a release needs and the files nothing refers to");
+    filesCommand->footer("Exit status: 0 every reference found, 1 a reference missing (or found only\n"
+                         "elsewhere) or a file that does not load, 2 usage or a PATH that does not exist.");
+    std::string filesFormat = "text";
+    std::string filesNames = "windows";
+    bool needed = false;
+    std::vector<std::string> filesPaths;
+    filesCommand->add_option("--format", filesFormat, "the report: text (default) or json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({ "text", "json" }));
+    filesCommand->add_option("--names", filesNames, "how referenced files are found: windows (default) or exact, as for check")
+        ->type_name("RULE")
+        ->check(CLI::IsMember({ "windows", "exact" }));
+    filesCommand->add_flag("--needed", needed,
+        "print only the files a release needs, one a line, relative to the current folder (for zip -@)");
+    filesCommand->add_option("PATH", filesPaths, "a file, or a folder to search for .3do and .ptf files")
+        ->type_name("")
+        ->required();
     CLI::App* explainCommand = addCommand("explain", "explain a code, or a line that meshprobe or meshtool printed");
     explainCommand->footer("Exit status: 0 explained, 2 a code or line that matches no message.");
     bool explainJson = false;
@@ -513,6 +532,13 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
                 }
             }
             return runCheck(options, out, err, progress, folder);
+        }
+        if (filesCommand->parsed()) {
+            FilesReport report;
+            if (!listFiles(filesPaths, folder, *parseNameRule(filesNames), err, report))
+                return 2;
+            out << (needed ? filesNeeded(report, folder) : filesFormat == "json" ? filesJson(report) : filesText(report));
+            return filesStatus(report);
         }
         if (explainCommand->parsed())
             return explain(explained, explainJson, out, err);

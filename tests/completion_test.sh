@@ -27,7 +27,7 @@ while IFS='|' read -r line expected; do
         failed=1
     fi
 done <<'CASES'
-meshtool |--help --version check dump explain help resave validate
+meshtool |--help --version check dump explain files help resave validate
 meshtool --v|--version
 meshtool ch|check
 meshtool check --|--baseline --fail-on --format --help --ignore --jobs --json --names --output --select
@@ -35,6 +35,8 @@ meshtool dump --|--help --json
 meshtool explain --|--help --json
 meshtool check --format |github json junit sarif text
 meshtool check --format j|json junit
+meshtool files --format |json text
+meshtool files --|--format --help --names --needed
 meshtool check --format = s|sarif
 meshtool check --output j|json: junit:
 meshtool check --output sarif : tra|track.ptf
