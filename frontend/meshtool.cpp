@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/check.h"
+#include "frontend/config.h"
 #include "frontend/files.h"
 #include "frontend/findings.h"
 #include "frontend/messages.h"
@@ -191,6 +192,30 @@ int explain(const std::vector<std::string>& words, bool json, std::ostream& out,
     }
     out << entryText(*entry);
     return 0;
+}
+
+// A setting's value as --show-config prints it.
+std::string settingText(const std::string& value)
+{
+    return value.empty() ? "(none)" : value;
+}
+
+std::string settingText(unsigned value)
+{
+    return std::to_string(value);
+}
+
+std::string settingText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string settingText(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& value : values)
+        text += (text.empty() ? "" : ", ") + value;
+    return text.empty() ? "(none)" : text;
 }
 
 // The number of one-byte edits that turn `a` into `b`.
@@ -418,6 +443,13 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         "the least severity that fails the run: error (default), warning, note or never")
         ->type_name("SEVERITY")
         ->check(CLI::IsMember({ "error", "warning", "note", "never" }));
+    std::string configFile;
+    bool noConfig = false;
+    bool showSettings = false;
+    checkCommand->add_option("--config", configFile, "read the options from FILE instead of the nearest meshtool.toml")
+        ->type_name("FILE");
+    checkCommand->add_flag("--no-config", noConfig, "read no meshtool.toml");
+    checkCommand->add_flag("--show-config", showSettings, "print the settings in force and where each comes from; check nothing");
     checkCommand->add_option("PATH", options.paths, "a file, or a folder to search for .3do and .ptf files")
         ->type_name("")
         ->required();
@@ -517,6 +549,38 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     try {
         if (checkCommand->parsed()) {
+            // meshtool.toml: found from the PATHs, or named; the command line wins over it.
+            CheckConfig config;
+            const std::string configName = noConfig ? std::string() : !configFile.empty() ? configFile : findConfig(options.paths, folder);
+            if (!configName.empty()) {
+                if (const std::optional<std::string> problem = readConfig(configName, folder, config)) {
+                    err << "meshtool check: " << *problem << '\n';
+                    return 2;
+                }
+            }
+            if (json)
+                format = "json";
+            std::vector<Setting> settings;
+            const auto take = [&](const char* option, const char* key, auto& value, const auto& configured) {
+                // --validate is not an option of check yet: never given.
+                const CLI::Option* named = checkCommand->get_option_no_throw(option);
+                const bool given = (named && named->count() > 0) || (std::string_view(option) == "--format" && json);
+                if (!given && configured)
+                    value = *configured;
+                settings.push_back({ key, settingText(value), given ? fromCommandLine : configured ? config.file : "default" });
+            };
+            take("--names", "names", names, config.names);
+            take("--jobs", "jobs", options.jobs, config.jobs);
+            take("--format", "format", format, config.format);
+            take("--output", "output", options.outputs, config.output);
+            take("--baseline", "baseline", options.baseline, config.baseline);
+            take("--fail-on", "fail-on", failOn, config.failOn);
+            // check --validate takes config.validate when it exists; until then it is read and shown.
+            bool validate = false;
+            take("--validate", "validate", validate, config.validate);
+            take("--ignore", "ignore", ignored, config.ignore);
+            take("--select", "select", selected, config.select);
+            options.filter.perPath = config.perPathIgnore;
             options.format = json ? ReportFormat::Json : *parseReportFormat(format);
             options.names = *parseNameRule(names);
             options.failOn = *parseFailOn(failOn);
@@ -530,6 +594,16 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
                     }
                     into->push_back(*code);
                 }
+            }
+            if (showSettings) {
+                std::vector<FoundFile> found;
+                std::size_t unreadable = 0;
+                const bool exist = findFiles(options.paths, folder, "check", err, found, unreadable);
+                std::vector<std::string> checked;
+                for (const FoundFile& file : found)
+                    checked.push_back(file.path);
+                out << showConfig(config, settings, checked);
+                return exist ? 0 : 2;
             }
             return runCheck(options, out, err, progress, folder);
         }

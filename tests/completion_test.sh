@@ -30,7 +30,7 @@ done <<'CASES'
 meshtool |--help --version check dump explain files help resave validate
 meshtool --v|--version
 meshtool ch|check
-meshtool check --|--baseline --fail-on --format --help --ignore --jobs --json --names --output --select
+meshtool check --|--baseline --config --fail-on --format --help --ignore --jobs --json --names --no-config --output --select --show-config
 meshtool dump --|--help --json
 meshtool explain --|--help --json
 meshtool check --format |github json junit sarif text
@@ -41,6 +41,7 @@ meshtool check --format = s|sarif
 meshtool check --output j|json: junit:
 meshtool check --output sarif : tra|track.ptf
 meshtool check --baseline t|track.ptf tree.3do
+meshtool check --config t|track.ptf tree.3do
 meshtool check --jobs |
 meshtool check --names |exact windows
 meshtool check --fail-on |error never note warning

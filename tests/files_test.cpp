@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "frontend/meshtool.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
+#include "tests/fixture/run_meshtool.h"
 #include "tests/fixture/support.h"
 #include "tests/fixture/track.h"
 #include "tests/fixture/tso.h"
@@ -23,13 +23,7 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::RunResult;
 using fixture::writeFile;
-
-RunResult meshtool(const fs::path& folder, std::vector<std::string> args)
-{
-    return fixture::runInProcess("meshtool", args, [&](const auto& argv, auto& out, auto& err) {
-        return meshprobe::runMeshtool(argv, out, err, false, folder);
-    });
-}
+const auto meshtool = fixture::meshtoolIn;
 
 // The bundled millbrook track and its shared folder, copied, with files
 // that nothing refers to added: two names that differ only in letter case,

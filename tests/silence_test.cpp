@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "frontend/meshtool.h"
 #include "frontend/silence.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
+#include "tests/fixture/run_meshtool.h"
 #include "tests/fixture/support.h"
 #include "tests/fixture/track.h"
 #include "tests/fixture/tso.h"
@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 using fixture::Bytes;
 using fixture::RunResult;
 using fixture::writeFile;
-
-RunResult meshtool(const fs::path& folder, std::vector<std::string> args)
-{
-    return fixture::runInProcess("meshtool", args, [&](const auto& argv, auto& out, auto& err) {
-        return meshprobe::runMeshtool(argv, out, err, false, folder);
-    });
-}
+const auto meshtool = fixture::meshtoolIn;
 
 Bytes objectWith(std::string_view texture)
 {
