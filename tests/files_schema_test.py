@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """meshtool files --format json on the bundled examples and the fuzzing
 seeds: the document follows frontend/files_report.schema.json, its summary
-counts what it lists, and the text form ends with the same counts.
+counts what it lists, and the text form ends with the same counts. Then
+what --needed lists, packed with zip -@ and unpacked elsewhere, checks as
+the original does.
 
     files_schema_test.py MESHTOOL SCHEMA EXAMPLES CORPUS
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 try:
     import jsonschema
@@ -55,6 +59,27 @@ def main():
     last = text.stdout.decode("latin-1").splitlines()[-1]
     assert last.startswith(f"{summary['unreferenced']} unreferenced file"), last
     print(f"{len(document['files'])} files, {len(listed)} references: valid, and the counts agree")
+
+    # What --needed lists, packed with zip -@ and unpacked elsewhere, is a
+    # release that check finds as the original.
+    if not (shutil.which("zip") and shutil.which("unzip")):
+        print("zip or unzip is missing: the packed release is not tried")
+        return
+    with tempfile.TemporaryDirectory() as work:
+        original = os.path.join(work, "original")
+        release = os.path.join(work, "release")
+        shutil.copytree(os.path.join(examples, "track"), os.path.join(original, "track"))
+        with open(os.path.join(original, "track", "millbrook", "leftover.mip"), "wb") as file:
+            file.write(b"old")
+        packed = subprocess.run(f"'{meshtool}' files --needed track/ | zip -q release.zip -@", shell=True,
+                                cwd=original, capture_output=True, check=False)
+        assert packed.returncode == 0, packed.stderr
+        subprocess.run(["unzip", "-q", os.path.join(original, "release.zip"), "-d", release], check=True)
+        assert not os.path.exists(os.path.join(release, "track", "millbrook", "leftover.mip"))
+        checks = [subprocess.run([meshtool, "check", "track"], cwd=folder, capture_output=True, check=False)
+                  for folder in (original, release)]
+        assert checks[0].stdout == checks[1].stdout and checks[0].returncode == checks[1].returncode, checks[1].stdout
+        print("the packed release checks as the original")
 
 
 if __name__ == "__main__":

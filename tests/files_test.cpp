@@ -132,7 +132,7 @@ TEST(Files, NeededFilesMakeACompleteRelease)
     EXPECT_EQ(meshtool(track.dir.path(), { "files", "--needed", (track.dir / "track/millbrook").generic_string() }).out, needed.out);
 }
 
-// Each status, a folder where a file is named, and the exit status.
+// Each status, a folder and a device where a file is named, and the exit status.
 TEST(Files, StatusOfEachReference)
 {
     fixture::TempDir dir;
@@ -148,7 +148,7 @@ TEST(Files, StatusOfEachReference)
     fixture::TrackLayout layout;
     layout.decals = { "kerb.mip" };
     layout.objects = {
-        [](Bytes& f) { fixture::tsoReference(f, "post.3do", "folder.pth"); },
+        [](Bytes& f) { fixture::tsoReference(f, "post.3do", "folder.pth", fixture::deviceNames().front()); },
         [](Bytes& f) { fixture::tsoReference(f, "flag.3do"); },
     };
     Bytes track;
@@ -165,6 +165,7 @@ TEST(Files, StatusOfEachReference)
         { "t/pole.mip", "missing" },
         { "t/folder.pth", "missing" },
         { "t/flag.3do", "elsewhere" },
+        { fixture::deviceNames().front(), "missing" }, // a device, not a file
     };
     for (const auto& [probed, status] : expected)
         EXPECT_EQ(statuses[probed], status) << probed;
