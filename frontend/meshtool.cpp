@@ -237,9 +237,9 @@ std::size_t editDistance(std::string_view a, std::string_view b)
 }
 
 // What is wrong with a first word that is neither a command nor an option
-// nor, with the words after it, files to check: the file that does not
-// exist when the words look like paths, otherwise the unknown command and
-// the nearest one. Empty when the first word is fine.
+// nor, with the words after it, files to check: a word near a command is
+// that command mistyped; otherwise the words are paths, and the first that
+// does not exist is named. Empty when the first word is fine.
 std::string wrongFirstWord(const std::vector<std::string>& args, const std::vector<const CLI::App*>& commands,
     const std::filesystem::path& folder)
 {
@@ -252,14 +252,6 @@ std::string wrongFirstWord(const std::vector<std::string>& args, const std::vect
         std::error_code error;
         return std::filesystem::exists(resolve(folder, word), error);
     };
-    const bool pathLike = std::any_of(first.begin(), first.end(), [](char c) { return c == '/' || c == '\\' || c == '.'; });
-    if (exists(first) || pathLike) {
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            if (!args[i].starts_with('-') && !exists(args[i]))
-                return "meshtool: " + args[i] + ": no such file or folder\n";
-        }
-        return {};
-    }
     std::string nearest;
     std::size_t best = 3; // more edits than this is another word
     for (const CLI::App* command : commands) {
@@ -269,10 +261,13 @@ std::string wrongFirstWord(const std::vector<std::string>& args, const std::vect
             nearest = command->get_name();
         }
     }
-    std::string line = "meshtool: unknown command '" + first + "'";
-    if (!nearest.empty())
-        line += " (did you mean '" + nearest + "'?)";
-    return line + "\n";
+    if (!nearest.empty() && !exists(first))
+        return "meshtool: unknown command '" + first + "' (did you mean '" + nearest + "'?)\n";
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!args[i].starts_with('-') && !exists(args[i]))
+            return "meshtool: " + args[i] + ": no such file or folder\n";
+    }
+    return {};
 }
 
 } // namespace

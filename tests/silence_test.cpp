@@ -205,7 +205,7 @@ TEST(Silence, UsageErrorsNameTheMistake)
     for (const auto& [args, expected] : std::vector<std::pair<std::vector<std::string>, std::string>> {
              { { "chek", "car" }, "meshtool: unknown command 'chek' (did you mean 'check'?)\n" + hint },
              { { "fils", "car" }, "meshtool: unknown command 'fils' (did you mean 'files'?)\n" + hint },
-             { { "frobnicate" }, "meshtool: unknown command 'frobnicate'\n" + hint },
+             { { "nosuch" }, "meshtool: nosuch: no such file or folder\n" + hint },
              { { "nosuch/x.3do" }, "meshtool: nosuch/x.3do: no such file or folder\n" + hint },
              { { "car", "nosuch" }, "meshtool: nosuch: no such file or folder\n" + hint },
          }) {
