@@ -261,8 +261,10 @@ std::string wrongFirstWord(const std::vector<std::string>& args, const std::vect
             nearest = command->get_name();
         }
     }
-    if (!nearest.empty() && !exists(first))
-        return "meshtool: unknown command '" + first + "' (did you mean '" + nearest + "'?)\n";
+    if (!nearest.empty() && !exists(first)) {
+        std::string line = "meshtool: unknown command '" + first + "'";
+        return line + " (did you mean '" + nearest + "'?)\n";
+    }
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (!args[i].starts_with('-') && !exists(args[i]))
             return "meshtool: " + args[i] + ": no such file or folder\n";
