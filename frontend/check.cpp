@@ -49,10 +49,11 @@ bool isSceneGraphName(const fs::path& name)
 // following links to folders, so that no loop can arise.
 class Walk {
 public:
-    Walk(std::ostream& err, CheckSummary& summary, const fs::path& folder)
+    Walk(std::ostream& err, CheckSummary& summary, const fs::path& folder, const char* command = "check")
         : err_(err)
         , summary_(summary)
         , folder_(folder)
+        , command_(command)
     {
     }
 
@@ -62,7 +63,7 @@ public:
         std::error_code error;
         const fs::file_status status = fs::status(resolve(folder_, given), error);
         if (status.type() == fs::file_type::not_found) {
-            err_ << "meshtool check: " << given << ": no such file or folder\n";
+            err_ << "meshtool " << command_ << ": " << given << ": no such file or folder\n";
             return false;
         }
         if (status.type() == fs::file_type::directory) {
@@ -146,13 +147,14 @@ private:
 
     void unreadable(const std::string& path, const std::error_code& error)
     {
-        err_ << "meshtool check: cannot read " << path << ": " << error.message() << '\n';
+        err_ << "meshtool " << command_ << ": cannot read " << path << ": " << error.message() << '\n';
         ++summary_.unreadable;
     }
 
     std::ostream& err_;
     CheckSummary& summary_;
     const fs::path& folder_;
+    const char* command_;
     std::vector<Candidate> candidates_;
 };
 
@@ -289,8 +291,14 @@ std::string plural(std::size_t count, const char* one, const char* many)
     return std::to_string(count) + (count == 1 ? one : many);
 }
 
-// Each line of `text` indented by `indent` spaces, with `code` after the first.
-void appendCoded(std::string& out, const std::string& text, const char* code, std::size_t indent)
+// A line's code as the text form shows it, and whether a baseline holds it.
+std::string tagOf(const char* code, bool baseline)
+{
+    return std::string(" [") + code + "]" + (baseline ? " (baseline)" : "");
+}
+
+// Each line of `text` indented by `indent` spaces, with `tag` after the first.
+void appendCoded(std::string& out, const std::string& text, const std::string& tag, std::size_t indent)
 {
     std::size_t start = 0;
     bool first = true;
@@ -301,7 +309,7 @@ void appendCoded(std::string& out, const std::string& text, const char* code, st
         out.append(indent, ' ');
         out.append(text, start, end - start);
         if (first)
-            out += std::string(" [") + code + "]";
+            out += tag;
         out += '\n';
         first = false;
         start = end + 1;
@@ -312,7 +320,7 @@ void appendCoded(std::string& out, const std::string& text, const char* code, st
 // or which names match it in other letter case.
 void appendFinding(std::string& out, const Finding& finding, std::size_t indent)
 {
-    appendCoded(out, findingText(finding, false), findingCode(finding), indent);
+    appendCoded(out, findingText(finding, false), tagOf(findingCode(finding), finding.baseline), indent);
     const std::string under(indent + 2, ' ');
     if (!finding.elsewhere.empty())
         out += under + "Found elsewhere: " + finding.elsewhere + "\n";
@@ -355,10 +363,10 @@ std::string checkTextFile(const std::string& path, const FileReport& report)
                 continue;
             }
             const std::string all = findingText(finding, false);
-            appendCoded(text, all.substr(0, all.find('\n') + 1), findingCode(finding), 2);
+            appendCoded(text, all.substr(0, all.find('\n') + 1), tagOf(findingCode(finding), finding.baseline), 2);
             const TrackObjectResult& object = *finding.object;
             if (object.error)
-                appendCoded(text, object.error->message, codeOfError(object.error->message), 4);
+                appendCoded(text, object.error->message, tagOf(codeOfError(object.error->message), false), 4);
             for (const Finding& inner : object.findings)
                 appendFinding(text, inner, 4);
         }
@@ -369,7 +377,7 @@ std::string checkTextFile(const std::string& path, const FileReport& report)
         break;
     }
     std::string line = locationLine(path, *report.error);
-    line.insert(line.size() - 1, std::string(" [") + codeOfError(report.error->message) + "]");
+    line.insert(line.size() - 1, tagOf(codeOfError(report.error->message), report.error->baseline));
     return line;
 }
 
@@ -388,6 +396,10 @@ std::string checkTextSummary(const CheckSummary& summary)
         line += ' ';
         line += plural(summary.newProblems, " new finding or error", " new findings or errors") + ", "
             + std::to_string(summary.baselined) + " in the baseline.";
+    }
+    if (summary.filtered) {
+        line += ' ';
+        line += plural(summary.ignored, " finding", " findings") + " ignored.";
     }
     return line + "\n";
 }
@@ -412,9 +424,32 @@ void count(CheckSummary& summary, FileReport::Status status)
     }
 }
 
+// The bytes that `utf8` holds as Latin-1 characters: a path of a JSON report
+// as the file system names it.
+std::string utf8ToLatin1(std::string_view utf8)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+            bytes += static_cast<char>(((byte & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            bytes += utf8[i];
+        }
+    }
+    return bytes;
+}
+
 // The findings and errors of an earlier report, by path, code and text.
+// Paths compare by the place they name, seen from the folder of the run.
 class Baseline {
 public:
+    explicit Baseline(const fs::path& folder)
+        : folder_(folder)
+    {
+    }
+
     // Empty when `document` is a report this meshtool writes; otherwise why not.
     std::string read(const nlohmann::json& document)
     {
@@ -425,7 +460,8 @@ public:
         for (const nlohmann::json& file : document["files"]) {
             if (!file.is_object() || !file.contains("path") || !file["path"].is_string())
                 return "is not a report of meshtool check --format json";
-            const std::string path = file["path"];
+            const std::string path = samePlace(folder_, utf8ToLatin1(file["path"].get<std::string>()));
+            paths_.insert(path);
             if (file.contains("findings") && file["findings"].is_array()) {
                 for (const nlohmann::json& finding : file["findings"])
                     add(path, finding, "text");
@@ -437,18 +473,23 @@ public:
     }
 
     // Marks what the baseline holds in `report` (a file at `path`), and counts.
-    void mark(const std::string& path, FileReport& report, CheckSummary& summary) const
+    void mark(const std::string& path, FileReport& report, CheckSummary& summary)
     {
-        const std::string shown = latin1ToUtf8(path);
+        const std::string shown = samePlace(folder_, path);
+        if (paths_.contains(shown))
+            matched_ = true;
         for (Finding& finding : report.findings) {
-            finding.baseline = holds(shown, findingCode(finding), latin1ToUtf8(findingText(finding, false)));
+            finding.baseline = holds(shown, findingCode(finding), findingText(finding, false));
             ++(finding.baseline ? summary.baselined : summary.newProblems);
         }
         if (report.error) {
-            report.error->baseline = holds(shown, codeOfError(report.error->message), latin1ToUtf8(report.error->message));
+            report.error->baseline = holds(shown, codeOfError(report.error->message), report.error->message);
             ++(report.error->baseline ? summary.baselined : summary.newProblems);
         }
     }
+
+    // Whether the baseline names files and none of them was checked.
+    bool unmatched() const { return !paths_.empty() && !matched_; }
 
 private:
     void add(const std::string& path, const nlohmann::json& entry, const char* field)
@@ -457,7 +498,7 @@ private:
             return;
         // A report written before codes existed matches on its texts alone.
         const std::string code = entry.contains("code") && entry["code"].is_string() ? entry["code"].get<std::string>() : "";
-        entries_.insert({ path, code, entry[field].get<std::string>() });
+        entries_.insert({ path, code, utf8ToLatin1(entry[field].get<std::string>()) });
     }
 
     bool holds(const std::string& path, const std::string& code, const std::string& text) const
@@ -465,15 +506,16 @@ private:
         return entries_.contains({ path, code, text }) || entries_.contains({ path, "", text });
     }
 
+    const fs::path& folder_;
     std::set<std::tuple<std::string, std::string, std::string>> entries_;
+    std::set<std::string> paths_;
+    bool matched_ = false;
 };
 
-// 0 when every file is without problems or, with a baseline, when it holds
-// every finding and error; 1 otherwise.
+// 1 when a file fails the run or something could not be read; 0 otherwise.
 int exitStatus(const CheckSummary& summary)
 {
-    const bool clean = summary.baselineGiven ? summary.newProblems == 0 : summary.ok == summary.files;
-    return clean && summary.unreadable == 0 ? 0 : 1;
+    return summary.failing == 0 && summary.unreadable == 0 ? 0 : 1;
 }
 
 // A report written to a file as well as to standard output.
@@ -503,7 +545,8 @@ std::optional<ReportFormat> parseReportFormat(std::string_view word)
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress, const fs::path& folder)
 {
     CheckSummary summary;
-    Baseline baseline;
+    summary.filtered = options.filter.active();
+    Baseline baseline(folder);
     if (!options.baseline.empty()) {
         // Read before any --output file is opened, which may be the same file.
         std::ifstream file(resolve(folder, options.baseline), std::ios::binary);
@@ -571,8 +614,11 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
     checkInOrder(
         files, options.jobs, finder, options.validate,
         [&](std::size_t i, FileReport& report) {
+            summary.ignored += silence(options.filter, files[i].path, report);
             count(summary, report.status);
             baseline.mark(files[i].path, report, summary);
+            if (failsRun(report, options.failOn))
+                ++summary.failing;
             line.clear();
             each([&](ReportWriter& writer) { writer.file(files[i].path, report, i == 0); });
             out.flush();
@@ -590,6 +636,8 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
             written = false;
         }
     }
+    if (baseline.unmatched())
+        err << "meshtool check: the baseline " << options.baseline << " names none of the files checked\n";
     if (!allFound)
         return 2;
     return written ? exitStatus(summary) : 1;
@@ -602,10 +650,34 @@ CheckedFile checked(const std::string& path, const FileReport& report)
     // The member without the separator before it, which depends on its place.
     std::string json = checkJsonFile(path, report, true);
     json.erase(0, json.find_first_not_of("\n "));
-    return { path, report.status, std::move(json), checkTextFile(path, report) };
+    return { path, report.status, std::move(json), checkTextFile(path, report), failsRun(report, FailOn::Error) };
 }
 
 } // namespace
+
+std::string samePlace(const fs::path& folder, const std::string& path)
+{
+    std::error_code error;
+    const fs::path whole = fs::absolute(fs::path(resolve(folder, path)), error);
+    if (error)
+        return fs::path(path).lexically_normal().generic_string();
+    const fs::path canonical = fs::weakly_canonical(whole, error);
+    return platform::genericName(error ? whole.lexically_normal() : canonical);
+}
+
+bool findFiles(const std::vector<std::string>& paths, const fs::path& folder, const char* command, std::ostream& err,
+    std::vector<FoundFile>& files, std::size_t& unreadable)
+{
+    CheckSummary summary;
+    Walk walk(err, summary, folder, command);
+    bool allFound = true;
+    for (const std::string& path : paths)
+        allFound = walk.add(path) && allFound;
+    for (Candidate& candidate : walk.files())
+        files.push_back({ std::move(candidate.path), std::move(candidate.opened) });
+    unreadable = summary.unreadable;
+    return allFound;
+}
 
 bool checkOrder(const std::string& a, const std::string& b)
 {
@@ -648,6 +720,8 @@ AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreada
     report.json = checkJsonStart();
     for (std::size_t i = 0; i < files.size(); ++i) {
         count(summary, files[i].status);
+        if (files[i].fails)
+            ++summary.failing;
         report.json += (i == 0 ? "\n    " : ",\n    ") + files[i].json;
         report.text += files[i].text;
     }

@@ -12,6 +12,7 @@
 
 #include "frontend/names.h"
 #include "frontend/reports.h"
+#include "frontend/silence.h"
 
 namespace meshprobe {
 
@@ -29,16 +30,20 @@ struct CheckOptions {
     NameRule names = NameRule::Windows; // how referenced files are looked for
     bool validate = false; // --validate: each inconsistent node is a warning finding
     std::vector<std::string> paths;
+    // What is reported and what fails the run (frontend/silence.h).
+    CodeFilter filter;
+    FailOn failOn = FailOn::Error;
 };
 
-// Runs the check and returns its exit status: 0 when every file is without
-// problems, 1 when any has findings or is broken (or something could not be
-// read, or an --output file could not be written to the end), 2 when a PATH
-// does not exist, the baseline cannot be read or an --output file cannot be
-// opened (then nothing is checked). With a baseline, only findings and errors
-// that it does not hold count. `progress` writes a line of files done
-// on `err` while it runs, for a terminal. Relative PATHs resolve against
-// `folder` and are printed as given.
+// Runs the check and returns its exit status: 0 when no file has a finding or
+// error of at least the severity of `failOn` (broken files are errors), 1
+// when any has (or something could not be read, or an --output file could not
+// be written to the end), 2 when a PATH does not exist, the baseline cannot
+// be read or an --output file cannot be opened (then nothing is checked).
+// With a baseline, only findings and errors that it does not hold count;
+// findings that `filter` silences are left out of every report. `progress`
+// writes a line of files done on `err` while it runs, for a terminal.
+// Relative PATHs resolve against `folder` and are printed as given.
 int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, bool progress = false,
     const std::filesystem::path& folder = {});
 
@@ -53,6 +58,9 @@ struct CheckSummary {
     bool baselineGiven = false;
     std::size_t newProblems = 0; // findings and errors the baseline does not hold
     std::size_t baselined = 0; // those it holds
+    bool filtered = false; // --ignore, --select or a per-path ignore in force
+    std::size_t ignored = 0; // lines with a code that they took out
+    std::size_t failing = 0; // files that fail the run
 };
 
 // Writes one form of the report, a file at a time, as check goes.
@@ -78,6 +86,26 @@ std::string checkJsonStart();
 std::string checkJsonFile(const std::string& path, const FileReport& report, bool first);
 std::string checkJsonEnd(const CheckSummary& summary, bool anyFile);
 
+// A file that check finds: its path as printed and the path that opens it.
+struct FoundFile {
+    std::string path;
+    std::string opened;
+};
+
+// The files check finds under `paths` (a file named by a PATH whatever its
+// name, the .3do and .ptf files under a folder), in check's order, each
+// once. A PATH that does not exist and a folder or entry that cannot be read
+// are named on `err` after "meshtool COMMAND: "; `unreadable` counts the
+// latter. False when a PATH does not exist.
+bool findFiles(const std::vector<std::string>& paths, const std::filesystem::path& folder, const char* command,
+    std::ostream& err, std::vector<FoundFile>& files, std::size_t& unreadable);
+
+// One spelling for every name of a place (`path` seen from `folder`):
+// absolute, without "." and "..", through links where they exist, so that
+// "./track/x.ptf", "track/x.ptf" and the file reached through another
+// spelling of its folder compare equal.
+std::string samePlace(const std::filesystem::path& folder, const std::string& path);
+
 // The order of check's report: the bytes of the paths.
 bool checkOrder(const std::string& a, const std::string& b);
 
@@ -90,6 +118,7 @@ struct CheckedFile {
     FileReport::Status status = FileReport::Status::Ok;
     std::string json; // the file's member of "files", laid out at its depth
     std::string text; // the file's part of the text report
+    bool fails = false; // has a finding or error that fails a run by default
 };
 // `validate` as check --validate.
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names = NameRule::Windows,

@@ -359,9 +359,10 @@ public:
     void file(const std::string& path, const FileReport& report, bool) override
     {
         for (const Problem& problem : problemsOf(report)) {
-            // Workflow commands know error, warning and notice.
+            // Workflow commands know error, warning and notice. What a
+            // baseline holds is a notice: shown, but not what the run is about.
             const std::string_view severity = problem.level;
-            const char* command = severity == "error" ? "error" : severity == "warning" ? "warning" : "notice";
+            const char* command = problem.baseline ? "notice" : severity == "error" ? "error" : severity == "warning" ? "warning" : "notice";
             out_ << "::" << command << " file=" << githubEscaped(path, true)
                  << ",title=" << problem.entry->code << "::" << githubEscaped(problem.message, false) << '\n';
         }

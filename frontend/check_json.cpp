@@ -174,6 +174,8 @@ std::string checkJsonEnd(const CheckSummary& summary, bool anyFile)
         json["new"] = summary.newProblems;
         json["baseline"] = summary.baselined;
     }
+    if (summary.filtered)
+        json["ignored"] = summary.ignored;
     return std::string(anyFile ? "\n  ]" : "]") + ",\n  \"summary\": " + nested(json, 1) + "\n}\n";
 }
 

@@ -14,6 +14,8 @@
 
 #include "frontend/check.h"
 #include "frontend/consistency.h"
+#include "frontend/config.h"
+#include "frontend/files.h"
 #include "frontend/findings.h"
 #include "frontend/messages.h"
 #include "frontend/probe.h"
@@ -197,6 +199,84 @@ int explain(const std::vector<std::string>& words, bool json, std::ostream& out,
     return 0;
 }
 
+// A setting's value as --show-config prints it.
+std::string settingText(const std::string& value)
+{
+    return value.empty() ? "(none)" : value;
+}
+
+std::string settingText(unsigned value)
+{
+    return std::to_string(value);
+}
+
+std::string settingText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string settingText(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& value : values)
+        text += (text.empty() ? "" : ", ") + value;
+    return text.empty() ? "(none)" : text;
+}
+
+// The number of one-byte edits that turn `a` into `b`.
+std::size_t editDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// What is wrong with a first word that is neither a command nor an option
+// nor, with the words after it, files to check: a word near a command is
+// that command mistyped; otherwise the words are paths, and the first that
+// does not exist is named. Empty when the first word is fine.
+std::string wrongFirstWord(const std::vector<std::string>& args, const std::vector<const CLI::App*>& commands,
+    const std::filesystem::path& folder)
+{
+    if (args.size() < 2 || args[1].starts_with('-'))
+        return {};
+    const std::string& first = args[1];
+    if (std::any_of(commands.begin(), commands.end(), [&](const CLI::App* command) { return command->get_name() == first; }))
+        return {};
+    const auto exists = [&](const std::string& word) {
+        std::error_code error;
+        return std::filesystem::exists(resolve(folder, word), error);
+    };
+    std::string nearest;
+    std::size_t best = 3; // more edits than this is another word
+    for (const CLI::App* command : commands) {
+        const std::size_t distance = editDistance(first, command->get_name());
+        if (distance < best) {
+            best = distance;
+            nearest = command->get_name();
+        }
+    }
+    if (!nearest.empty() && !exists(first)) {
+        std::string line = "meshtool: unknown command '" + first + "'";
+        return line + " (did you mean '" + nearest + "'?)\n";
+    }
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (!args[i].starts_with('-') && !exists(args[i]))
+            return "meshtool: " + args[i] + ": no such file or folder\n";
+    }
+    return {};
+}
+
 } // namespace
 
 std::string dumpGraph(SceneGraph& graph)
@@ -327,8 +407,8 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     CheckOptions options;
     options.jobs = std::max(1U, std::thread::hardware_concurrency());
     CLI::App* checkCommand = addCommand("check", "check files and whole folders as meshprobe checks each file");
-    checkCommand->footer("Exit status: 0 every file without problems, 1 findings or broken files,\n"
-                         "2 usage or a PATH that does not exist.");
+    checkCommand->footer("Exit status: 0 nothing of the --fail-on severity (error by default), 1 findings\n"
+                         "of that severity or broken files, 2 usage or a PATH that does not exist.");
     bool json = false;
     std::string format = "text";
     checkCommand->add_flag("--json", json, "the same as --format json");
@@ -355,7 +435,45 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         const bool digits = !word.empty() && word.size() <= 6 && word.find_first_not_of("0123456789") == std::string::npos;
         return digits && std::stoul(word) >= 1 ? std::string() : std::string("N must be a whole number from 1 to 999999");
     }, ""));
+    std::vector<std::string> ignored;
+    std::vector<std::string> selected;
+    std::string failOn = "error";
+    checkCommand->add_option("--ignore", ignored, "leave out findings with these codes, or codes starting so (MP30)")
+        ->type_name("CODE[,CODE...]")
+        ->delimiter(',');
+    checkCommand->add_option("--select", selected, "report only findings with these codes, or codes starting so")
+        ->type_name("CODE[,CODE...]")
+        ->delimiter(',');
+    checkCommand->add_option("--fail-on", failOn,
+        "the least severity that fails the run: error (default), warning, note or never")
+        ->type_name("SEVERITY")
+        ->check(CLI::IsMember({ "error", "warning", "note", "never" }));
+    std::string configFile;
+    bool noConfig = false;
+    bool showSettings = false;
+    checkCommand->add_option("--config", configFile, "read the options from FILE instead of the nearest meshtool.toml")
+        ->type_name("FILE");
+    checkCommand->add_flag("--no-config", noConfig, "read no meshtool.toml");
+    checkCommand->add_flag("--show-config", showSettings, "print the settings in force and where each comes from; check nothing");
     checkCommand->add_option("PATH", options.paths, "a file, or a folder to search for .3do and .ptf files")
+        ->type_name("")
+        ->required();
+    CLI::App* filesCommand = addCommand("files", "list the files a release needs and the files nothing refers to");
+    filesCommand->footer("Exit status: 0 every reference found, 1 a reference missing (or found only\n"
+                         "elsewhere) or a file that does not load, 2 usage or a PATH that does not exist.");
+    std::string filesFormat = "text";
+    std::string filesNames = "windows";
+    bool needed = false;
+    std::vector<std::string> filesPaths;
+    filesCommand->add_option("--format", filesFormat, "the report: text (default) or json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({ "text", "json" }));
+    filesCommand->add_option("--names", filesNames, "how referenced files are found: windows (default) or exact, as for check")
+        ->type_name("RULE")
+        ->check(CLI::IsMember({ "windows", "exact" }));
+    filesCommand->add_flag("--needed", needed,
+        "print only the files a release needs, one a line, relative to the current folder (for zip -@)");
+    filesCommand->add_option("PATH", filesPaths, "a file, or a folder to search for .3do and .ptf files")
         ->type_name("")
         ->required();
     CLI::App* explainCommand = addCommand("explain", "explain a code, or a line that meshprobe or meshtool printed");
@@ -411,14 +529,21 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
                return !word.starts_with("-") && std::filesystem::exists(resolve(folder, word), error);
            }))
         words.insert(words.end(), { "--", "check" });
+    if (const std::string wrong = wrongFirstWord(args, commands, folder); !wrong.empty()) {
+        err << wrong << "Run 'meshtool --help' for the commands.\n";
+        return 2;
+    }
     try {
         app.parse(words);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return 0;
     } catch (const CLI::ParseError& error) {
-        if (parsedCommand() != nullptr)
-            err << "meshtool " << parsedCommand()->get_name() << ": " << error.what() << '\n';
+        if (parsedCommand() == nullptr) {
+            err << "meshtool: " << error.what() << "\nRun 'meshtool --help' for the commands.\n";
+            return 2;
+        }
+        err << "meshtool " << parsedCommand()->get_name() << ": " << error.what() << '\n';
         err << usage(parsedCommand());
         return 2;
     }
@@ -433,10 +558,68 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
                 bytesOnOut();
         };
         if (checkCommand->parsed()) {
+            // meshtool.toml: found from the PATHs, or named; the command line wins over it.
+            CheckConfig config;
+            const std::string configName = noConfig ? std::string() : !configFile.empty() ? configFile : findConfig(options.paths, folder);
+            if (!configName.empty()) {
+                if (const std::optional<std::string> problem = readConfig(configName, folder, config)) {
+                    err << "meshtool check: " << *problem << '\n';
+                    return 2;
+                }
+            }
+            if (json)
+                format = "json";
+            std::vector<Setting> settings;
+            const auto take = [&](const char* option, const char* key, auto& value, const auto& configured) {
+                const CLI::Option* named = checkCommand->get_option_no_throw(option);
+                const bool given = (named && named->count() > 0) || (std::string_view(option) == "--format" && json);
+                if (!given && configured)
+                    value = *configured;
+                settings.push_back({ key, settingText(value), given ? fromCommandLine : configured ? config.file : "default" });
+            };
+            take("--names", "names", names, config.names);
+            take("--jobs", "jobs", options.jobs, config.jobs);
+            take("--format", "format", format, config.format);
+            take("--output", "output", options.outputs, config.output);
+            take("--baseline", "baseline", options.baseline, config.baseline);
+            take("--fail-on", "fail-on", failOn, config.failOn);
+            take("--validate", "validate", options.validate, config.validate);
+            take("--ignore", "ignore", ignored, config.ignore);
+            take("--select", "select", selected, config.select);
+            options.filter.perPath = config.perPathIgnore;
             options.format = json ? ReportFormat::Json : *parseReportFormat(format);
             options.names = *parseNameRule(names);
+            options.failOn = *parseFailOn(failOn);
+            for (const auto& [option, given, into] : { std::tuple { "--ignore", &ignored, &options.filter.ignore },
+                     std::tuple { "--select", &selected, &options.filter.select } }) {
+                for (const std::string& word : *given) {
+                    const std::optional<std::string> code = parseCodePattern(word);
+                    if (!code) {
+                        err << "meshtool check: " << option << ' ' << word << ": no message has this code\n";
+                        return 2;
+                    }
+                    into->push_back(*code);
+                }
+            }
+            if (showSettings) {
+                std::vector<FoundFile> found;
+                std::size_t unreadable = 0;
+                const bool exist = findFiles(options.paths, folder, "check", err, found, unreadable);
+                std::vector<std::string> checked;
+                for (const FoundFile& file : found)
+                    checked.push_back(file.path);
+                out << showConfig(config, settings, checked);
+                return exist ? 0 : 2;
+            }
             writesBytes(options.format != ReportFormat::Text);
             return runCheck(options, out, err, progress, folder);
+        }
+        if (filesCommand->parsed()) {
+            FilesReport report;
+            if (!listFiles(filesPaths, folder, *parseNameRule(filesNames), err, report))
+                return 2;
+            out << (needed ? filesNeeded(report, folder) : filesFormat == "json" ? filesJson(report) : filesText(report));
+            return filesStatus(report);
         }
         if (explainCommand->parsed()) {
             writesBytes(explainJson);

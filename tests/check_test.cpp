@@ -87,7 +87,9 @@ TEST(Check, ValidateReportsEachInconsistentNode)
     EXPECT_EQ(run.out, path + ": 1 finding\n"
             + "  Node 5 (AppNodeDescriptor) at byte 215, field appName: The app name is empty. [MP4015]\n"
             + "Checked 1 file: 0 without problems, 1 with findings, 0 broken.\n");
-    EXPECT_EQ(run.status, 1);
+    // A warning fails the run only when asked to.
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(meshtool({ "--validate", "--fail-on", "warning", dir.path().generic_string() }).status, 1);
     EXPECT_EQ(meshprobe::assembleCheck({ meshprobe::checkOneFile(path, path, meshprobe::NameRule::Windows, true) }).text,
         run.out);
     EXPECT_EQ(meshtool({ dir.path().generic_string() }).out,

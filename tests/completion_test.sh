@@ -27,20 +27,25 @@ while IFS='|' read -r line expected; do
         failed=1
     fi
 done <<'CASES'
-meshtool |--help --version check dump explain help resave validate
+meshtool |--help --version check dump explain files help resave validate
 meshtool --v|--version
 meshtool ch|check
-meshtool check --|--baseline --format --help --jobs --json --names --output --validate
+meshtool check --|--baseline --config --fail-on --format --help --ignore --jobs --json --names --no-config --output --select --show-config --validate
 meshtool dump --|--help --json
 meshtool explain --|--help --json
 meshtool check --format |github json junit sarif text
 meshtool check --format j|json junit
+meshtool files --format |json text
+meshtool files --|--format --help --names --needed
 meshtool check --format = s|sarif
 meshtool check --output j|json: junit:
 meshtool check --output sarif : tra|track.ptf
 meshtool check --baseline t|track.ptf tree.3do
+meshtool check --config t|track.ptf tree.3do
 meshtool check --jobs |
 meshtool check --names |exact windows
+meshtool check --fail-on |error never note warning
+meshtool check --ignore |
 meshtool check --json tra|track.ptf
 meshtool validate t|track.ptf tree.3do
 meshtool validate --|--format --help
@@ -52,7 +57,7 @@ CASES
 help_options() {
     local help
     help=$("$meshtool" "$@" --help) || return 1
-    grep -oE '^  --[a-z]+|^Usage:.*' <<<"$help" | grep -oE -- '--[a-z]+' | sort -u | tr '\n' ' ' | sed 's/ $//'
+    grep -oE '^  --[a-z-]+|^Usage:.*' <<<"$help" | grep -oE -- '--[a-z][a-z-]*' | sort -u | tr '\n' ' ' | sed 's/ $//'
 }
 completed() {
     COMP_WORDS=("$@")

@@ -389,12 +389,16 @@ TEST(Meshtool, PathsAloneAreChecked)
     EXPECT_EQ(dropped.out, checked.out);
     EXPECT_EQ(dropped.status, checked.status);
     EXPECT_NE(dropped.out.find("Checked 2 files"), std::string::npos);
+    const RunResult alone = meshtool(dir, { "dump" });
+    EXPECT_EQ(alone.status, 2);
+    EXPECT_EQ(alone.err.rfind("Usage: meshtool", 0), 0u);
+    // A path that does not exist is named, not answered with the commands.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
-             { "dump" }, { "missing.3do" }, { "a.3do", "missing.3do" } }) {
+             { "missing.3do" }, { "a.3do", "missing.3do" } }) {
         const RunResult run = meshtool(dir, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err.rfind("Usage: meshtool", 0), 0u);
+        EXPECT_EQ(run.err.rfind("meshtool: missing.3do: no such file or folder\n", 0), 0u);
     }
 }
 
@@ -402,7 +406,7 @@ TEST(Meshtool, Usage)
 {
     fixture::TempDir dir;
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
-             {}, { "frobnicate" }, { "validate" }, { "resave", "a" }, { "dump", "a", "b" } }) {
+             {}, { "validate" }, { "resave", "a" }, { "dump", "a", "b" } }) {
         const RunResult run = meshtool(dir, args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");

@@ -22,7 +22,7 @@ MARK = re.compile(r"\{[a-z]+\}")
 # summary and headers of check, command-line errors, and names.
 NOT_MESSAGES = re.compile(
     r"^(Usage|meshprobe Usage|See readme|Exit status|check: |2 usage|Checked |Node table|Tree:|"
-    r"meshtool |N must be|  meshtool|\s|Severity: |Where: |Meaning: |Action: |FORMAT:FILE|REPORT\.json|"
+    r"meshtool |meshtool: |Run 'meshtool --help|: no such|: no message|N must be|  meshtool|\s|Severity: |Where: |Meaning: |Action: |FORMAT:FILE|REPORT\.json|"
     r"Show this|The same as|The report on|Files and|Files checked|A code such|Print the|Explain a|Check files|"
     r"expected FORMAT|cannot |could not |no such|no message|give a code|is not a report|is a report|is not JSON|"
     r"the baseline|it is a folder|No example| new finding| in the baseline|filename|meshprob |"
