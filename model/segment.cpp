@@ -67,7 +67,14 @@ std::string numberText(float value)
 // A place as a report shows it: "(0.25, 0.5)".
 std::string placeText(Place place)
 {
-    return "(" + numberText(place.a) + ", " + numberText(place.b) + ")";
+    // Appended piece by piece: GCC 12 takes "literal" + std::string for an
+    // overlapping copy at -O3 and warns (-Wrestrict, GCC bug 105329).
+    std::string text = "(";
+    text += numberText(place.a);
+    text += ", ";
+    text += numberText(place.b);
+    text += ')';
+    return text;
 }
 
 std::string spanText(Place from, Place to)
