@@ -645,12 +645,12 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
 
 namespace {
 
-CheckedFile checked(const std::string& path, const FileReport& report)
+CheckedFile checked(const std::string& path, const FileReport& report, FailOn failOn)
 {
     // The member without the separator before it, which depends on its place.
     std::string json = checkJsonFile(path, report, true);
     json.erase(0, json.find_first_not_of("\n "));
-    return { path, report.status, std::move(json), checkTextFile(path, report), failsRun(report, FailOn::Error) };
+    return { path, report.status, std::move(json), checkTextFile(path, report), failsRun(report, failOn) };
 }
 
 } // namespace
@@ -692,22 +692,35 @@ CheckedFile checkOneFile(const std::string& path, const std::string& opened, Nam
 
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate)
 {
+    return checkOneFile(path, opened, finder, validate, CodeFilter(), FailOn::Error);
+}
+
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate,
+    const CodeFilter& filter, FailOn failOn)
+{
     try {
-        return checked(path, checkFile(opened, finder, validate));
+        FileReport report = checkFile(opened, finder, validate);
+        const std::size_t ignored = silence(filter, path, report);
+        CheckedFile file = checked(path, report, failOn);
+        file.filtered = filter.active();
+        file.ignored = ignored;
+        return file;
     } catch (const std::bad_alloc&) {
         // The load's own shortage is in the report already; this is the
         // report's, which ends the same way.
-        return failedFile(path, "Not enough memory to load the file.");
+        CheckedFile file = failedFile(path, "Not enough memory to load the file.", failOn);
+        file.filtered = filter.active();
+        return file;
     }
 }
 
-CheckedFile failedFile(const std::string& path, const std::string& message)
+CheckedFile failedFile(const std::string& path, const std::string& message, FailOn failOn)
 {
     FileReport report;
     report.status = FileReport::Status::Failed;
     report.text = message + "\n";
     report.error = LoadError(message);
-    return checked(path, report);
+    return checked(path, report, failOn);
 }
 
 AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreadable)
@@ -722,6 +735,8 @@ AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreada
         count(summary, files[i].status);
         if (files[i].fails)
             ++summary.failing;
+        summary.filtered = summary.filtered || files[i].filtered;
+        summary.ignored += files[i].ignored;
         report.json += (i == 0 ? "\n    " : ",\n    ") + files[i].json;
         report.text += files[i].text;
     }

@@ -118,16 +118,21 @@ struct CheckedFile {
     FileReport::Status status = FileReport::Status::Ok;
     std::string json; // the file's member of "files", laid out at its depth
     std::string text; // the file's part of the text report
-    bool fails = false; // has a finding or error that fails a run by default
+    bool fails = false; // has a finding or error that fails the run (by default, or of the given fail-on)
+    bool filtered = false; // checked with a filter in force
+    std::size_t ignored = 0; // lines with a code that the filter took out
 };
 // `validate` as check --validate.
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names = NameRule::Windows,
     bool validate = false);
 // The same with `finder`, whose listings of folders serve the files checked after it.
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate = false);
+// The same with check's --ignore, --select, per-path ignores (`filter`) and --fail-on.
+CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate,
+    const CodeFilter& filter, FailOn failOn);
 // A file whose check ended without a report of its own (the worker that held
 // it stopped), with `message` as its error.
-CheckedFile failedFile(const std::string& path, const std::string& message);
+CheckedFile failedFile(const std::string& path, const std::string& message, FailOn failOn = FailOn::Error);
 
 // The whole report, JSON and text, of files checked apart and given in any
 // order: what runCheck writes for the same files.

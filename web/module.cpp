@@ -10,12 +10,17 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "frontend/check.h"
+#include "frontend/config.h"
 #include "frontend/driver.h"
 #include "frontend/meshtool.h"
 
@@ -28,6 +33,49 @@ std::string err;
 // the next of the set laid out: a folder of many files is listed once, not
 // once for each file that names something in it.
 std::unique_ptr<meshprobe::FileFinder> finders[2];
+
+// The meshtool.toml in force for the set laid out, as check applies it: its
+// keys win over the page's choices, which stand in for the command line's
+// defaults here (the page has no command line).
+struct Configured {
+    std::optional<std::string> names;
+    std::optional<bool> validate;
+    meshprobe::CodeFilter filter;
+    meshprobe::FailOn failOn = meshprobe::FailOn::Error;
+};
+Configured configured;
+
+const char* const fromPage = "this page";
+
+std::string listed(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& value : values)
+        text += (text.empty() ? "" : ", ") + value;
+    return text.empty() ? "(none)" : text;
+}
+
+// `size` bytes of paths, each ended by a NUL, in the order of check's report.
+std::vector<std::string> ordered(const char* paths, std::size_t size)
+{
+    std::vector<std::string> list;
+    for (std::size_t start = 0; start < size;) {
+        const std::size_t end = std::string_view(paths + start, size - start).find('\0');
+        list.emplace_back(paths + start, end == std::string_view::npos ? size - start : end);
+        start += list.back().size() + 1;
+    }
+    std::sort(list.begin(), list.end(), meshprobe::checkOrder);
+    return list;
+}
+
+// Bits of the status that checkOne returns beside the file's own (0-1):
+// whether it fails the run (2), whether a filter was in force (3), and from
+// bit 4 on how many lines with a code the filter took out.
+int packed(const meshprobe::CheckedFile& file)
+{
+    return static_cast<int>(file.status) | (file.fails ? 4 : 0) | (file.filtered ? 8 : 0)
+        | static_cast<int>(std::min<std::size_t>(file.ignored, 0x7ffffff) << 4);
+}
 
 } // namespace
 
@@ -63,60 +111,143 @@ EMSCRIPTEN_KEEPALIVE int run(const char* args, std::size_t size)
     return status;
 }
 
+// Finds the meshtool.toml of the set laid out as check finds it for the
+// scene-graph files at `paths` (`size` bytes, each ended by a NUL): from each
+// file's folder upwards, the first file in check's order that has one
+// deciding. Its settings then apply to every checkOne until the next call or
+// the next set; `exact` and `validate` are the page's own choices, shown
+// where the file sets neither. The output is a JSON object: "file" (empty
+// for none), and either "error", the one line that says what is wrong with
+// it, or "settings", the settings in force as check --show-config prints
+// them. Returns 0, or 2 for a file that cannot be used (nothing is to be
+// checked then).
+EMSCRIPTEN_KEEPALIVE int configure(const char* paths, std::size_t size, int exact, int validate)
+{
+    const std::vector<std::string> list = ordered(paths, size);
+    // Each folder once: a folder of thousands of files is looked up from once.
+    std::vector<std::string> folders;
+    std::set<std::string> seen;
+    for (const std::string& path : list) {
+        const std::size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        if (seen.insert(folder).second)
+            folders.push_back(std::move(folder));
+    }
+    configured = Configured();
+    meshprobe::CheckConfig config;
+    const std::string file = meshprobe::findConfig(folders, {});
+    nlohmann::json result { { "file", meshprobe::latin1ToUtf8(file) } };
+    int status = 0;
+    if (!file.empty()) {
+        if (const std::optional<std::string> problem = meshprobe::readConfig(file, {}, config)) {
+            result["error"] = meshprobe::latin1ToUtf8("meshtool check: " + *problem);
+            status = 2;
+        }
+    }
+    if (status == 0) {
+        configured.names = config.names;
+        configured.validate = config.validate;
+        configured.filter.ignore = config.ignore.value_or(std::vector<std::string>());
+        configured.filter.select = config.select.value_or(std::vector<std::string>());
+        configured.filter.perPath = config.perPathIgnore;
+        configured.failOn = meshprobe::parseFailOn(config.failOn.value_or("error")).value_or(meshprobe::FailOn::Error);
+        const auto from = [&](bool given, const char* otherwise) { return given ? config.file : std::string(otherwise); };
+        std::vector<meshprobe::Setting> settings {
+            { "names", config.names.value_or(exact ? "exact" : "windows"), from(config.names.has_value(), fromPage) },
+            { "validate", config.validate.value_or(validate != 0) ? "true" : "false", from(config.validate.has_value(), fromPage) },
+            { "fail-on", config.failOn.value_or("error"), from(config.failOn.has_value(), "default") },
+            { "ignore", listed(configured.filter.ignore), from(config.ignore.has_value(), "default") },
+            { "select", listed(configured.filter.select), from(config.select.has_value(), "default") },
+        };
+        // What only the command line uses: set, but of no effect here.
+        const std::string unused = config.file + "; not used on this page";
+        if (config.jobs)
+            settings.push_back({ "jobs", std::to_string(*config.jobs), unused });
+        if (config.format)
+            settings.push_back({ "format", *config.format, unused });
+        if (config.output)
+            settings.push_back({ "output", listed(*config.output), unused });
+        if (config.baseline)
+            settings.push_back({ "baseline", *config.baseline, unused });
+        if (!file.empty())
+            result["settings"] = meshprobe::latin1ToUtf8(meshprobe::showConfig(config, settings, list));
+    }
+    out = result.dump();
+    err.clear();
+    return status;
+}
+
 // Checks the file at `path` (`size` bytes, relative to the current folder)
 // as `meshtool check` does, its referenced names found as Windows finds them
-// (`exact` 0) or byte for byte (1), and with `validate` 1 as check --validate. Its member of the JSON report goes to the
-// output, its part of the text report to the error stream; returns its
-// status (0 ok, 1 findings, 2 format error, 3 failed).
+// (`exact` 0) or byte for byte (1), and with `validate` 1 as check
+// --validate, unless the meshtool.toml in force says otherwise; its filter
+// and fail-on apply. Its member of the JSON report goes to the output, its
+// part of the text report to the error stream; returns its status (0 ok, 1
+// findings, 2 format error, 3 failed) with the bits that `packed` adds.
 EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact, int validate)
 {
     const std::string name(path, size);
+    if (configured.names)
+        exact = *configured.names == "exact";
+    if (configured.validate)
+        validate = *configured.validate;
     std::unique_ptr<meshprobe::FileFinder>& finder = finders[exact ? 1 : 0];
     if (!finder)
         finder = std::make_unique<meshprobe::FileFinder>(exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
-    meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, *finder, validate != 0);
+    meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, *finder, validate != 0, configured.filter, configured.failOn);
     out = std::move(file.json);
     err = std::move(file.text);
-    return static_cast<int>(file.status);
+    return packed(file);
 }
 
-// Forgets the listings of folders: the files laid out have changed.
+// Forgets the listings of folders and the configuration: the files laid
+// out have changed.
 EMSCRIPTEN_KEEPALIVE void forgetFolders()
 {
     finders[0].reset();
     finders[1].reset();
+    configured = Configured();
 }
 
 // The same parts for a file whose check stopped the module that held it,
 // with `message` (`messageSize` bytes) as its error.
 EMSCRIPTEN_KEEPALIVE int failedOne(const char* path, std::size_t size, const char* message, std::size_t messageSize)
 {
-    meshprobe::CheckedFile file = meshprobe::failedFile(std::string(path, size), std::string(message, messageSize));
+    meshprobe::CheckedFile file = meshprobe::failedFile(std::string(path, size), std::string(message, messageSize), configured.failOn);
+    file.filtered = configured.filter.active();
     out = std::move(file.json);
     err = std::move(file.text);
-    return static_cast<int>(file.status);
+    return packed(file);
 }
 
 // The report of a whole check from its files' parts, given in any order as
-// `size` bytes: per file its status byte, then the path, the JSON member and
-// the text part, each as a 32-bit little-endian length and its bytes. The
+// `size` bytes: per file its status as checkOne returned it, then the path,
+// the JSON member and the text part, each as a 32-bit little-endian value
+// (the status; a length and its bytes). The
 // JSON report goes to the output, the text report to the error stream;
 // returns check's exit status.
 EMSCRIPTEN_KEEPALIVE int assemble(const unsigned char* data, std::size_t size)
 {
     std::vector<meshprobe::CheckedFile> files;
     std::size_t at = 0;
-    const auto part = [&](std::string& into) {
-        std::uint32_t length = 0;
+    const auto word = [&] {
+        std::uint32_t value = 0;
         for (int i = 0; i < 4 && at < size; ++i)
-            length |= static_cast<std::uint32_t>(data[at++]) << (8 * i);
-        length = static_cast<std::uint32_t>(std::min<std::size_t>(length, size - at));
+            value |= static_cast<std::uint32_t>(data[at++]) << (8 * i);
+        return value;
+    };
+    const auto part = [&](std::string& into) {
+        const auto length = static_cast<std::uint32_t>(std::min<std::size_t>(word(), size - at));
         into.assign(reinterpret_cast<const char*>(data + at), length);
         at += length;
     };
     while (at < size) {
         meshprobe::CheckedFile file;
-        file.status = static_cast<meshprobe::FileReport::Status>(data[at++] & 3);
+        const std::uint32_t status = word();
+        file.status = static_cast<meshprobe::FileReport::Status>(status & 3);
+        file.fails = (status & 4) != 0;
+        file.filtered = (status & 8) != 0;
+        file.ignored = status >> 4;
         part(file.path);
         part(file.json);
         part(file.text);
@@ -132,13 +263,7 @@ EMSCRIPTEN_KEEPALIVE int assemble(const unsigned char* data, std::size_t size)
 // report, the same way, to the output.
 EMSCRIPTEN_KEEPALIVE void order(const char* paths, std::size_t size)
 {
-    std::vector<std::string> list;
-    for (std::size_t start = 0; start < size;) {
-        const std::size_t end = std::string_view(paths + start, size - start).find('\0');
-        list.emplace_back(paths + start, end == std::string_view::npos ? size - start : end);
-        start += list.back().size() + 1;
-    }
-    std::sort(list.begin(), list.end(), meshprobe::checkOrder);
+    const std::vector<std::string> list = ordered(paths, size);
     out.clear();
     for (const std::string& path : list)
         (out += path) += '\0';

@@ -177,6 +177,25 @@ async function ordered(paths) {
     return service.request({ kind: 'order', paths });
 }
 
+// A worker of the pool with `set` laid out, for what is asked of the whole set.
+function workerFor(set) {
+    if (!pool.length)
+        pool.push(new Checker());
+    const checker = pool[0];
+    if (checker.version !== set.version) {
+        checker.request({ kind: 'files', files: Array.from(set.files.values()) }).catch(() => {});
+        checker.version = set.version;
+    }
+    return checker;
+}
+
+// The meshtool.toml that the module finds in `set` and applies to its
+// checks: {file, settings} as it shows them, or {file, error} when the file
+// cannot be used.
+async function configuration(set, names = page.names, validate = page.validate) {
+    return workerFor(set).request({ kind: 'config', names, validate });
+}
+
 // Checks `paths` of `set` on the pool, handing each part to `onPart` as it
 // comes. Ends early when `stop` is called; the paths not reached stay
 // without a part.
@@ -243,7 +262,7 @@ function stop() {
 // check's report on what `set` holds checked: {json, text} as bytes, and the
 // JSON as an object whose paths are as given.
 async function report(set) {
-    const parts = Array.from(set.parts.values(), (part) => ({ path: part.path, status: part.status, json: part.json, text: part.text }));
+    const parts = Array.from(set.parts.values(), (part) => ({ path: part.path, status: part.status, packed: part.packed, json: part.json, text: part.text }));
     const assembled = await service.request({ kind: 'assemble', parts });
     const object = JSON.parse(decoder.decode(assembled.json));
     for (const record of object.files)
@@ -316,6 +335,10 @@ window.meshprobe = {
         const set = new FileSet();
         set.add(blobs);
         const done = runs.then(async () => {
+            const config = await configuration(set, options.names || page.names,
+                options.validate === undefined ? page.validate : options.validate);
+            if (config.error)
+                throw new Error(config.error);
             await checkOnPool(set, await ordered(set.targets()), () => {}, () => {}, options.names || page.names,
                 options.validate === undefined ? page.validate : options.validate);
             return (await report(set)).object;
@@ -749,7 +772,8 @@ function treeTools(path, blob) {
 
 // ---- The page's set -----------------------------------------------------------------
 
-const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0, names: 'windows', validate: false };
+const page = { set: new FileSet(), entries: new Map(), order: [], report: null, runs: 0, names: 'windows', validate: false,
+    listing: null, listings: 0 };
 
 function byId(id) {
     return document.getElementById(id);
@@ -795,6 +819,31 @@ async function runOnPage(files) {
     }
     page.order = await ordered(targets);
     await loadSeverities();
+    // The set's meshtool.toml decides the check; another one (or other
+    // settings shown) means every file is checked again.
+    const config = targets.length ? await configuration(set) : { file: '' };
+    const configText = JSON.stringify(config);
+    if (set.configText !== undefined && set.configText !== configText) {
+        for (const path of targets)
+            again.add(path);
+        set.parts.clear();
+    }
+    set.configText = configText;
+    showConfiguration(config);
+    markListingOld();
+    if (config.error) {
+        // Nothing is checked with a configuration that cannot be used.
+        byId('message').textContent = config.error;
+        set.parts.clear();
+        page.entries = new Map();
+        byId('files').replaceChildren();
+        byId('summary').textContent = '';
+        byId('set-verdict').textContent = '';
+        byId('actions').hidden = true;
+        page.report = null;
+        byId('report').dataset.runs = ++page.runs;
+        return null;
+    }
     stopping = false;
     const list = byId('files');
     // The entries go in blocks of a hundred, which the browser skips whole
@@ -841,8 +890,102 @@ async function runOnPage(files) {
     byId('set-verdict').className = 'set-verdict ' + (broken === 0 ? 'works' : 'needs-fixing');
     byId('summary').textContent = decoder.decode(result.text).split('\n').slice(-2)[0];
     byId('actions').hidden = false;
+    if (byId('files-view').open)
+        await showListing();
     byId('report').dataset.runs = ++page.runs;
     return result;
+}
+
+function showConfiguration(config) {
+    byId('config').hidden = !config.file;
+    byId('config-file').textContent = givenPath(config.file || '');
+    byId('config-settings').textContent = config.settings ? givenPath(config.settings) : '';
+}
+
+// ---- The Files view -----------------------------------------------------------------
+
+// meshtool files over the page's set, listed when the view is opened and
+// again after each run while it is open.
+function markListingOld() {
+    page.listing = null;
+    byId('save-needed').disabled = true;
+    byId('listing').replaceChildren();
+}
+
+function sized(path, size) {
+    return [element('span', { class: 'path' }, givenPath(path)), ' (' + plural(size, 'byte', 'bytes') + ')'];
+}
+
+// The references of one scene graph or track object, each with its status,
+// where it is, who names it, and a track object's own references under it.
+function referenceList(references) {
+    return element('ul', {}, ...references.map((reference) => {
+        const item = element('li', { class: 'reference ' + reference.status, 'data-kind': reference.kind,
+            'data-name': givenPath(reference.name), 'data-probed': givenPath(reference.probed), 'data-status': reference.status },
+        element('span', { class: 'status' }, reference.status), ' ', element('code', {}, reference.kind), ' ',
+        element('span', { class: 'name' }, givenPath(reference.name)));
+        if (reference.path !== undefined) {
+            item.dataset.path = givenPath(reference.path);
+            item.dataset.size = reference.size;
+            item.append(' → ', ...sized(reference.path, reference.size));
+        } else {
+            item.append(' (looked for as ', element('span', { class: 'path' }, givenPath(reference.probed)), ')');
+        }
+        if (reference.candidates)
+            item.append(' ', element('span', { class: 'where-found' }, 'Candidates: ' + reference.candidates.map(givenPath).join(', ')));
+        item.append(element('div', { class: 'by' }, 'named by ' + reference.by.map((use) =>
+            givenPath(use.file) + ' node ' + use.node + ' ' + use.descriptor).join('; ')));
+        if (reference.error)
+            item.append(element('div', { class: 'graph-error' }, reference.error));
+        if (reference.references)
+            item.append(referenceList(reference.references));
+        return item;
+    }));
+}
+
+function listingView(report) {
+    const view = element('div', {});
+    const summary = report.summary;
+    view.append(element('dl', { class: 'listing-summary' },
+        element('dt', {}, 'Scene graphs'), element('dd', { 'data-key': 'files' }, String(summary.files)),
+        element('dt', {}, 'References'), element('dd', { 'data-key': 'references' }, summary.references + ': ' +
+            summary.found + ' found, ' + summary.otherCase + ' other-case, ' + summary.elsewhere + ' elsewhere, ' +
+            summary.missing + ' missing'),
+        element('dt', {}, 'Files found'), element('dd', { 'data-key': 'foundBytes' }, plural(summary.foundBytes, 'byte', 'bytes')),
+        element('dt', {}, 'Unreferenced'), element('dd', { 'data-key': 'unreferenced' }, plural(summary.unreferenced, 'file', 'files') +
+            ', ' + plural(summary.unreferencedBytes, 'byte', 'bytes'))));
+    view.append(element('h3', {}, 'Referenced files'));
+    view.append(element('ul', { class: 'graphs' }, ...report.files.map((graph) => {
+        const item = element('li', { class: 'graph', 'data-path': givenPath(graph.path), 'data-size': graph.size }, ...sized(graph.path, graph.size));
+        if (graph.error !== undefined)
+            item.append(element('div', { class: 'graph-error' }, graph.error));
+        item.append(referenceList(graph.references));
+        return item;
+    })));
+    view.append(element('h3', {}, 'Unreferenced files'));
+    view.append(element('ul', { class: 'unreferenced-files' }, ...report.unreferenced.map((file) =>
+        element('li', { class: 'unreferenced', 'data-path': givenPath(file.path), 'data-size': file.size },
+            element('span', { class: 'status' }, 'unreferenced'), ' ', ...sized(file.path, file.size)))));
+    return view;
+}
+
+async function showListing() {
+    const set = page.set;
+    if (page.listing || set.files.size === 0)
+        return;
+    const into = byId('listing');
+    into.replaceChildren(element('p', {}, 'Listing the files…'));
+    try {
+        const listing = await workerFor(set).request({ kind: 'list', names: page.names });
+        if (set !== page.set)
+            return;
+        page.listing = listing;
+        into.replaceChildren(listing.report ? listingView(listing.report) : element('p', { class: 'message' }, listing.message));
+        byId('save-needed').disabled = !listing.report;
+    } catch (error) {
+        into.replaceChildren(element('p', { class: 'message' }, error.message));
+    }
+    byId('files-view').dataset.listed = ++page.listings;
 }
 
 function startOver() {
@@ -857,6 +1000,8 @@ function startOver() {
     byId('progress-label').textContent = '';
     byId('message').textContent = '';
     byId('report').hidden = true;
+    showConfiguration({ file: '' });
+    markListingOld();
 }
 
 // ---- Wiring -------------------------------------------------------------------------
@@ -908,6 +1053,11 @@ function setUp() {
     });
     byId('save-json').onclick = () => save('meshprobe-report.json', page.report.json, 'application/json');
     byId('save-text').onclick = () => save('meshprobe-report.txt', page.report.text, 'text/plain');
+    byId('files-view').addEventListener('toggle', () => {
+        if (byId('files-view').open)
+            showListing();
+    });
+    byId('save-needed').onclick = () => save('needed-files.txt', page.listing.needed, 'text/plain');
 }
 
 setUp();

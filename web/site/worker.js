@@ -94,27 +94,40 @@ function mount() {
     FS.chdir(folder);
     byPath = new Map(files.map((file) => [file.path, file]));
     root = { path: folder, tracksReady: false };
-    // The module's listings of folders were of the set laid out before.
+    // The module's listings of folders, and its configuration, were of the
+    // set laid out before.
     module._forgetFolders();
+    configure('windows', false);
+}
+
+// The set's meshtool.toml, found and read by the module, which applies it
+// to the checks after this; `names` and `validate` are the page's choices,
+// for the settings shown.
+function configure(names, validate) {
+    const paths = utf8.encode(files.filter((file) => isSceneGraphFile(file.path)).map((file) => file.path + '\0').join(''));
+    const status = withBytes(paths, (at, size) => module._configure(at, size, names === 'exact' ? 1 : 0, validate ? 1 : 0));
+    return Object.assign({ status }, JSON.parse(fromUtf8.decode(output())));
+}
+
+function removeTree(path) {
+    const FS = module.FS;
+    if (FS.isDir(FS.lstat(path).mode)) {
+        for (const name of FS.readdir(path)) {
+            if (name !== '.' && name !== '..')
+                removeTree(path + '/' + name);
+        }
+        FS.rmdir(path);
+    } else {
+        FS.unlink(path);
+    }
 }
 
 function unmount() {
     if (!root)
         return;
     const FS = module.FS;
-    const remove = (path) => {
-        if (FS.isDir(FS.lstat(path).mode)) {
-            for (const name of FS.readdir(path)) {
-                if (name !== '.' && name !== '..')
-                    remove(path + '/' + name);
-            }
-            FS.rmdir(path);
-        } else {
-            FS.unlink(path);
-        }
-    };
     FS.chdir('/');
-    remove(root.path);
+    removeTree(root.path);
     FS.unmount(root.path + '.files');
     FS.rmdir(root.path + '.files');
     root = null;
@@ -165,8 +178,10 @@ async function holdTrackObjects(track) {
     await Promise.all(held.map(holdInMemory));
 }
 
-function part(status) {
-    return { status, json: output(), text: errors() };
+// `packed`: the file's status (the low two bits) with what the report of
+// the whole check takes from it, as the module's checkOne returns it.
+function part(packed) {
+    return { status: packed & 3, packed, json: output(), text: errors() };
 }
 
 async function checkOne(path, names, validate) {
@@ -205,7 +220,7 @@ function failed(path, message) {
 function assemble(parts) {
     let size = 0;
     const paths = parts.map((entry) => utf8.encode(entry.path));
-    parts.forEach((entry, i) => { size += 13 + paths[i].length + entry.json.length + entry.text.length; });
+    parts.forEach((entry, i) => { size += 16 + paths[i].length + entry.json.length + entry.text.length; });
     const data = new Uint8Array(size);
     const view = new DataView(data.buffer);
     let at = 0;
@@ -215,7 +230,8 @@ function assemble(parts) {
         at += 4 + bytes.length;
     };
     parts.forEach((entry, i) => {
-        data[at++] = entry.status;
+        view.setUint32(at, entry.packed, true);
+        at += 4;
         put(paths[i]);
         put(entry.json);
         put(entry.text);
@@ -229,6 +245,40 @@ function order(paths) {
     withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._order(at, size));
     const text = fromUtf8.decode(output());
     return text === '' ? [] : text.slice(0, -1).split('\0');
+}
+
+// meshtool files over the set, as JSON, and the list of the files a
+// release needs (--needed), as meshtool prints them. The set is listed from
+// a copy of its files in memory, not from the links that checks read: the
+// module cannot tell apart the places of files read in place, which
+// meshtool files compares to know what nothing refers to.
+async function listFiles(names) {
+    const FS = module.FS;
+    const folder = root.path + '.list';
+    FS.mkdir(folder);
+    let listing;
+    let needed;
+    try {
+        for (const file of files) {
+            const slash = file.path.lastIndexOf('/');
+            if (slash > 0)
+                FS.mkdirTree(folder + '/' + file.path.slice(0, slash));
+            FS.writeFile(folder + '/' + file.path, new Uint8Array(await file.blob.arrayBuffer()), { canOwn: true });
+        }
+        FS.chdir(folder);
+        listing = run(['meshtool', 'files', '--format', 'json', '--names', names, '.']);
+        needed = run(['meshtool', 'files', '--needed', '--names', names, '.']);
+    } finally {
+        FS.chdir(root.path);
+        removeTree(folder);
+    }
+    let report = null;
+    try {
+        report = JSON.parse(fromUtf8.decode(listing.out));
+    } catch {
+        // Nothing listed: the message on the error stream says why.
+    }
+    return { report, needed: needed.out, message: fromUtf8.decode(listing.err).trim() };
 }
 
 // The node table and tree of one file, laid out on its own beside any set.
@@ -267,6 +317,10 @@ async function handle(request) {
         }
     case 'failed':
         return failed(request.path, request.message);
+    case 'config':
+        return configure(request.names, request.validate);
+    case 'list':
+        return listFiles(request.names);
     case 'assemble':
         return assemble(request.parts);
     case 'order':

@@ -285,6 +285,82 @@ class Tests:
         self.page.clear()
         self.page.choose([EXAMPLES], folder=True)
 
+    def test_files_view_is_meshtool_files(self):
+        """The Files view of a copy of the examples with a leftover texture lists what meshtool files --format json
+        lists, the leftover among the unreferenced files; the saved list of needed files is meshtool files --needed's."""
+        copy = self.out / "listed"
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.copytree(EXAMPLES, copy / "examples")
+        (copy / "examples/track/millbrook/old_kerb.MIP").write_bytes(b"left over" * 10)
+        self.page.clear()
+        self.page.choose([copy / "examples"], folder=True)
+        view = self.page.driver.find_element(By.ID, "files-view")
+        before = int(view.get_attribute("data-listed") or 0)
+        view.find_element(By.TAG_NAME, "summary").click()
+        WebDriverWait(self.page.driver, 120).until(lambda d: int(view.get_attribute("data-listed") or 0) > before)
+        shown = self.page.driver.execute_script("""
+            const refs = (list) => list ? Array.from(list.children, (li) => [li.dataset.kind, li.dataset.name, li.dataset.status,
+                li.dataset.path || null, li.dataset.size === undefined ? null : Number(li.dataset.size),
+                li.querySelector(':scope > .by').textContent, refs(li.querySelector(':scope > ul'))]) : [];
+            return {
+                files: Array.from(document.querySelectorAll('#listing .graphs > li'), (li) =>
+                    [li.dataset.path, Number(li.dataset.size), refs(li.querySelector(':scope > ul'))]),
+                unreferenced: Array.from(document.querySelectorAll('#listing li.unreferenced'), (li) => [li.dataset.path, Number(li.dataset.size)]),
+            };""")
+        report = json.loads(native(self.meshtool, ["files", "--format", "json", "."], copy).stdout)
+
+        def refs(references):
+            return [[r["kind"], r["name"], r["status"], r.get("path"), r.get("size"),
+                     "named by " + "; ".join("%s node %d %s" % (u["file"], u["node"], u["descriptor"]) for u in r["by"]),
+                     refs(r.get("references", []))] for r in references]
+        expected = {"files": [[g["path"], g["size"], refs(g["references"])] for g in report["files"]],
+                    "unreferenced": [[u["path"], u["size"]] for u in report["unreferenced"]]}
+        differ = [(a, b) for a, b in zip(shown["files"] + [shown["unreferenced"]], expected["files"] + [expected["unreferenced"]]) if a != b]
+        assert shown == expected, "page and native differ in %s" % json.dumps(differ[:1])[:3000]
+        assert ["examples/track/millbrook/old_kerb.MIP", 90] in shown["unreferenced"], shown["unreferenced"]
+        statuses = {r[2] for g in shown["files"] for r in g[2]}
+        assert {"found", "missing"} <= statuses, statuses
+        saved = self.out / "downloads" / "needed-files.txt"
+        saved.unlink(missing_ok=True)
+        self.page.driver.find_element(By.ID, "save-needed").click()
+        WebDriverWait(self.page.driver, 30).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        time.sleep(0.2)
+        needed = native(self.meshtool, ["files", "--needed", "."], copy).stdout
+        assert saved.read_bytes() == needed, saved.read_text()
+        view.find_element(By.TAG_NAME, "summary").click()
+        self.page.clear()
+        self.page.choose([EXAMPLES], folder=True)
+
+    def test_meshtool_toml_in_the_set(self):
+        """A meshtool.toml at the top of the set decides the check as it decides meshtool check's there, and the page
+        shows it; one that cannot be used stops the check with check's own line."""
+        folder = self.out / "configured"
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(EXAMPLES, folder)
+        good = 'ignore = ["MP3001"]\nfail-on = "warning"\n[per-path-ignore]\n"track/millbrook/*.3do" = ["MP31"]\n'
+        for config in (good, 'names = "both"\n', 'ignore = ["MP9"\n'):
+            (folder / "meshtool.toml").write_text(config)
+            got = self.page.check_files(folder_files(folder))
+            result = native(self.meshtool, ["check", "--json", "."], folder)
+            if config == good:
+                assert got == json.loads(result.stdout), "page %s\nnative %s" % (json.dumps(got)[:3000], result.stdout[:3000])
+                assert got["summary"]["ignored"] > 0, got["summary"]
+            else:
+                assert result.returncode == 2 and got == {"thrown": result.stderr.decode().strip()}, (got, result.stderr)
+        # Dropped as a folder: the file in force and its settings, or the error and nothing checked.
+        self.page.clear()
+        report = self.page.choose([folder], folder=True)
+        line = native(self.meshtool, ["check", "configured"], folder.parent).stderr.decode().strip()
+        assert self.page.entries() == {} and report.find_element(By.ID, "message").text == line, (report.text, line)
+        (folder / "meshtool.toml").write_text(good)
+        self.page.clear()
+        self.page.choose([folder], folder=True)
+        assert self.page.driver.find_element(By.ID, "config-file").text == "configured/meshtool.toml"
+        settings = self.page.driver.find_element(By.ID, "config-settings").text
+        assert "ignore = MP3001  (configured/meshtool.toml)" in settings and "fail-on = warning" in settings, settings
+        self.page.clear()
+        self.page.choose([EXAMPLES], folder=True)
+
     def test_node_tree_is_the_dump(self):
         """The node tree of a loaded file shows meshtool dump --json's table and tree."""
         entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/objects/pit_building.3do"]')
