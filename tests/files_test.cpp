@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/platform.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
 #include "tests/fixture/run_meshtool.h"
@@ -35,7 +36,10 @@ struct Millbrook {
     {
         fs::copy(fs::path(MESHPROBE_EXAMPLES_DIR) / "track", dir / "track", fs::copy_options::recursive);
         writeFile(dir / "track/millbrook/old.mip", "12345");
-        writeFile(dir / "track/millbrook/OLD.MIP", "123");
+        // Two names of one folder that differ in letter case alone: only
+        // where the system tells them apart.
+        if (!platform::namesLikeWindows())
+            writeFile(dir / "track/millbrook/OLD.MIP", "123");
         writeFile(dir / "track/millbrook/notes.txt", "not referable");
         writeFile(dir / "track/shared/unused.WAV", "1");
     }
@@ -82,25 +86,30 @@ TEST(Files, EveryReferenceOfATrackAndTheFilesNothingUses)
     EXPECT_GT(nested, 0u);
 
     // advert.mip is named only by advert.3do, which does not load.
-    const nlohmann::json expected = nlohmann::json::parse(R"([
+    nlohmann::json expected = nlohmann::json::parse(R"([
         { "path": "track/millbrook/OLD.MIP", "size": 3 },
         { "path": "track/millbrook/advert.mip", "size": 58 },
         { "path": "track/millbrook/old.mip", "size": 5 },
         { "path": "track/shared/unused.WAV", "size": 1 } ])");
+    std::string listed = "Unreferenced files:\n  track/millbrook/OLD.MIP (3 bytes)\n  track/millbrook/advert.mip (58 bytes)\n"
+                         "  track/millbrook/old.mip (5 bytes)\n  track/shared/unused.WAV (1 byte)\n";
+    std::string total = "\n4 unreferenced files, 67 bytes.\n";
+    if (platform::namesLikeWindows()) {
+        expected.erase(0);
+        listed.erase(listed.find("  track/millbrook/OLD.MIP"), std::string_view("  track/millbrook/OLD.MIP (3 bytes)\n").size());
+        total = "\n3 unreferenced files, 64 bytes.\n";
+    }
     EXPECT_EQ(document["unreferenced"], expected);
-    EXPECT_EQ(document["summary"]["unreferencedBytes"], 67);
+    EXPECT_EQ(document["summary"]["unreferencedBytes"], platform::namesLikeWindows() ? 64 : 67);
 
     const RunResult text = meshtool(track.dir.path(), { "files", "track/millbrook" });
     EXPECT_EQ(text.status, run.status);
-    EXPECT_NE(text.out.find("Unreferenced files:\n  track/millbrook/OLD.MIP (3 bytes)\n  track/millbrook/advert.mip (58 bytes)\n"
-                            "  track/millbrook/old.mip (5 bytes)\n  track/shared/unused.WAV (1 byte)\n"),
-        std::string::npos)
-        << text.out;
+    EXPECT_NE(text.out.find(listed), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("    3do  track/shared/flagpole.3do  found, 1491 bytes  (node 23 TSODescriptor)\n"
                             "      mip  track/shared/pole.mip  found, 58 bytes  (node 7 TextureDescriptor)\n"
                             "      mip  track/shared/flag.mip  missing  (node 17 TextureDescriptor)\n"),
         std::string::npos);
-    EXPECT_NE(text.out.find("\n4 unreferenced files, 67 bytes.\n"), std::string::npos);
+    EXPECT_NE(text.out.find(total), std::string::npos);
 }
 
 // What --needed lists, copied elsewhere, is a track that check finds as
@@ -165,7 +174,10 @@ TEST(Files, StatusOfEachReference)
         { "t/pole.mip", "missing" },
         { "t/folder.pth", "missing" },
         { "t/flag.3do", "elsewhere" },
-        { fixture::deviceNames().front(), "missing" }, // a device, not a file
+        // A device, not a file; a relative name ("NUL") is probed beside the track.
+        { platform::rootLength(fixture::deviceNames().front()) ? fixture::deviceNames().front()
+                                                               : "t/" + fixture::deviceNames().front(),
+            "missing" },
     };
     for (const auto& [probed, status] : expected)
         EXPECT_EQ(statuses[probed], status) << probed;
