@@ -9,11 +9,12 @@ include(CMakePackageConfigHelpers)
 # overrides that say so (packaging/lintian/).
 set(MESHPROBE_MAINTAINER "the meshprobe authors <>")
 
-# The man pages carry the version; a text rendering of each goes into the
-# Windows package, which has no man.
+# The man pages carry the version: man/NAME.1.in, with @PROJECT_VERSION@ in
+# its footer, becomes NAME.1. A text rendering of each goes into the Windows
+# package, which has no man.
 set(MESHPROBE_MAN_PAGES "")
 foreach(page meshprobe.1 meshtool.1)
-  configure_file(${PROJECT_SOURCE_DIR}/man/${page} ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
   list(APPEND MESHPROBE_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${page})
 endforeach()
 

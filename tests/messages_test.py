@@ -3,7 +3,7 @@
 
 - every message literal of model/ and frontend/ is part of a catalogue text,
   and every catalogue text is made of literals that the code holds;
-- docs/messages.md and the DIAGNOSTICS section of man/meshtool.1 are what
+- docs/messages.md and the DIAGNOSTICS section of man/meshtool.1.in are what
   tools/messages_doc.py makes of the catalogue;
 - `meshtool explain` knows every line that meshprobe prints for the bundled
   examples, and every finding and error line of `meshtool check`.
@@ -110,10 +110,10 @@ def main():
     with open(os.path.join(source_dir, "docs", "messages.md"), encoding="utf-8") as file:
         if file.read() != messages_doc.markdown(catalogue):
             problems.append("docs/messages.md is not current: run tools/messages_doc.py MESHTOOL > docs/messages.md")
-    with open(os.path.join(source_dir, "man", "meshtool.1"), encoding="utf-8") as file:
+    with open(os.path.join(source_dir, "man", "meshtool.1.in"), encoding="utf-8") as file:
         page = file.read()
         if page != messages_doc.with_man_section(page, catalogue):
-            problems.append("man/meshtool.1's DIAGNOSTICS are not current: run tools/messages_doc.py MESHTOOL --man man/meshtool.1")
+            problems.append("man/meshtool.1.in's DIAGNOSTICS are not current: run tools/messages_doc.py MESHTOOL --man man/meshtool.1.in")
 
     examples = os.path.join(source_dir, "examples")
     lines = []

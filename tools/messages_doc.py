@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes docs/messages.md, the list of every message and its code, and the
-DIAGNOSTICS section of man/meshtool.1, from the catalogue that meshtool
+DIAGNOSTICS section of man/meshtool.1.in, from the catalogue that meshtool
 carries (`meshtool explain --json`).
 
     tools/messages_doc.py MESHTOOL > docs/messages.md
-    tools/messages_doc.py MESHTOOL --man man/meshtool.1    (rewrites the section in place)
+    tools/messages_doc.py MESHTOOL --man man/meshtool.1.in    (rewrites the section in place)
 """
 import json
 import subprocess
