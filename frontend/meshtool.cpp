@@ -17,6 +17,7 @@
 #include "frontend/config.h"
 #include "frontend/files.h"
 #include "frontend/findings.h"
+#include "frontend/fix.h"
 #include "frontend/messages.h"
 #include "frontend/probe.h"
 #include "model/node_data.h"
@@ -88,10 +89,8 @@ public:
 
     int resave(const std::string& in, const std::string& target)
     {
-        if (in == target || platform::sameFile(resolve(folder_, in), resolve(folder_, target))) {
-            out_ << "Error:  Output file cannot be the same as the input file.\n";
+        if (sameFiles(in, target))
             return 1;
-        }
         SceneGraph graph;
         if (!load(in, graph))
             return 255;
@@ -104,6 +103,45 @@ public:
         return 0;
     }
 
+    // Writes IN with its mendable references fixed to OUT (see frontend/fix.h).
+    int fix(const std::string& in, const std::string* target, const FixOptions& options, bool dryRun)
+    {
+        if (target && sameFiles(in, *target))
+            return 1;
+        SceneGraph graph;
+        if (!load(in, graph))
+            return 255;
+        // Names are looked for from IN's folder, as the game finds them on
+        // Windows; the fixed file is checked from there too, the place it is for.
+        const std::string opened = resolve(folder_, in);
+        const FileFinder finder(NameRule::Windows);
+        const FixResult result = fixGraph(graph, std::filesystem::path(opened).parent_path(), finder, options);
+        out_ << fixText(result);
+        if (result.plan.changes.empty() || (result.problems.empty() && dryRun)) {
+            out_ << fixSummary(result, nullptr);
+            return 0;
+        }
+        if (!result.problems.empty()) {
+            for (const std::string& problem : result.problems)
+                err_ << "meshtool fix: the fixed file, checked again: " << problem << '\n';
+            err_ << "meshtool fix: nothing written\n";
+            return 1;
+        }
+        const std::string written = resolve(folder_, *target);
+        switch (platform::replaceFile(written, result.bytes)) {
+        case platform::WriteStatus::Written:
+            out_ << fixSummary(result, target);
+            return 0;
+        case platform::WriteStatus::NotOpened:
+            err_ << "Error:  " << "Could not open " << *target << " for writing.\n";
+            return 1;
+        case platform::WriteStatus::NotWritten:
+            break;
+        }
+        err_ << "Error:  " << "Could not write " << *target << ".\n";
+        return 1;
+    }
+
     int dump(const std::string& path, bool json)
     {
         SceneGraph graph;
@@ -114,6 +152,16 @@ public:
     }
 
 private:
+    // The same spelling, or two names of one existing file (another
+    // spelling, a link): writing OUT would destroy IN.
+    bool sameFiles(const std::string& in, const std::string& target)
+    {
+        if (in != target && !platform::sameFile(resolve(folder_, in), resolve(folder_, target)))
+            return false;
+        out_ << "Error:  Output file cannot be the same as the input file.\n";
+        return true;
+    }
+
     // Loads `path`; on a format error prints its message as meshprobe does,
     // and where it happened on standard error, and returns false.
     bool load(const std::string& path, SceneGraph& graph)
@@ -404,6 +452,25 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
         "check every node's consistency, and say which rule each inconsistent node breaks");
     CLI::App* resaveCommand = plainCommand("resave", "IN OUT", "write IN again, in normal form, to OUT");
     CLI::App* dumpCommand = plainCommand("dump", "[--json] FILE", "list the node table and the tree; with --json as one JSON document");
+    CLI::App* fixCommand = addCommand("fix", "write IN to OUT with the names and shared flags that are wrong on disk fixed");
+    fixCommand->footer("Without --names or --shared, both. Each change is printed (node, field, old, new), and\n"
+                       "each reference left as it is with why; OUT is written whole or not at all, and is\n"
+                       "checked again before it is kept.\n"
+                       "Exit status: 0 fixed, or nothing to fix, 1 OUT not written (the same file as IN,\n"
+                       "unwritable, or not as expected when checked again), 2 usage, 255 a format error in IN.");
+    FixOptions fixOptions;
+    bool fixNames = false;
+    bool fixShared = false;
+    bool dryRun = false;
+    std::string fixIn;
+    std::string fixOut;
+    fixCommand->add_flag("--names", fixNames,
+        "give each referenced name found on disk only in other letter case the spelling on disk");
+    fixCommand->add_flag("--shared", fixShared,
+        "set or clear the shared flag of a texture or track object whose file is only in the other folder");
+    fixCommand->add_flag("--dry-run", dryRun, "print the changes; write nothing (OUT may be left out)");
+    fixCommand->add_option("IN", fixIn, "the file to fix")->type_name("")->required();
+    fixCommand->add_option("OUT", fixOut, "the fixed copy to write")->type_name("");
     CheckOptions options;
     options.jobs = std::max(1U, std::thread::hardware_concurrency());
     CLI::App* checkCommand = addCommand("check", "check files and whole folders as meshprobe checks each file");
@@ -626,6 +693,15 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
             return explain(explained, explainJson, out, err);
         }
         Commands run(out, err, folder);
+        if (fixCommand->parsed()) {
+            if (fixOut.empty() && !dryRun) {
+                err << "meshtool fix: OUT is required, except with --dry-run\n" << usage(fixCommand);
+                return 2;
+            }
+            if (fixNames || fixShared)
+                fixOptions = { fixNames, fixShared };
+            return run.fix(fixIn, fixOut.empty() ? nullptr : &fixOut, fixOptions, dryRun);
+        }
         const std::vector<std::string> files = app.get_subcommands().empty() ? std::vector<std::string>() : app.get_subcommands().front()->remaining();
         if (validateCommand->parsed() && files.size() == 1)
             return run.validate(files[0], false);

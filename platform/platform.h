@@ -107,6 +107,12 @@ bool sameFile(const std::string& a, const std::string& b);
 enum class WriteStatus { Written, NotOpened, NotWritten };
 WriteStatus writeFile(const std::string& path, std::string_view bytes);
 
+// Writes `bytes` to a new file beside `path`, then renames it to `path`: the
+// file at `path` holds what it held before or all of `bytes`, never a part,
+// and nothing is left behind when the write fails. NotOpened: the new file
+// could not be made, or not renamed.
+WriteStatus replaceFile(const std::string& path, std::string_view bytes);
+
 // Asks for huge pages for the whole pages inside a block of memory not
 // touched yet, so that filling it costs a fault per huge page instead of one
 // per small page. A hint: systems without it ignore it.

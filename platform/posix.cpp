@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -125,11 +126,11 @@ bool sameFile(const std::string& a, const std::string& b)
     return first && second && first->device == second->device && first->index == second->index;
 }
 
-WriteStatus writeFile(const std::string& path, std::string_view bytes)
+namespace {
+
+// Writes all of `bytes` to `fd` and closes it.
+WriteStatus writeAndClose(int fd, std::string_view bytes, bool durable)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0)
-        return WriteStatus::NotOpened;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -141,8 +142,56 @@ WriteStatus writeFile(const std::string& path, std::string_view bytes)
         }
         done += static_cast<std::size_t>(wrote);
     }
+    if (durable && ::fsync(fd) != 0 && errno != EINVAL) {
+        ::close(fd);
+        return WriteStatus::NotWritten;
+    }
     // Some file systems report a failed write only when the file is closed.
     return ::close(fd) == 0 ? WriteStatus::Written : WriteStatus::NotWritten;
+}
+
+} // namespace
+
+WriteStatus writeFile(const std::string& path, std::string_view bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return WriteStatus::NotOpened;
+    return writeAndClose(fd, bytes, false);
+}
+
+WriteStatus replaceFile(const std::string& given, std::string_view bytes)
+{
+    // A link is followed, so that the file it leads to is replaced, not the
+    // link. A device or a FIFO is written as it is: a rename would take its
+    // name over.
+    std::string path = given;
+    struct stat status;
+    if (::stat(given.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode))
+            return writeFile(given, bytes);
+        if (char* real = ::realpath(given.c_str(), nullptr)) {
+            path = real;
+            std::free(real);
+        }
+    }
+    // A name of its own beside `path`, so that the rename stays on one file
+    // system; O_EXCL never takes over a file that is there already.
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return WriteStatus::NotOpened;
+    }
+    if (fd < 0)
+        return WriteStatus::NotOpened;
+    const WriteStatus written = writeAndClose(fd, bytes, true);
+    if (written == WriteStatus::Written && ::rename(temporary.c_str(), path.c_str()) == 0)
+        return WriteStatus::Written;
+    ::unlink(temporary.c_str());
+    return written == WriteStatus::Written ? WriteStatus::NotOpened : written;
 }
 
 void adviseHugePages(void* data, std::size_t bytes) noexcept

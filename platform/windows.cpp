@@ -7,6 +7,7 @@
 #include <conio.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -165,11 +166,11 @@ bool sameFile(const std::string& a, const std::string& b)
     return first && second && first->device == second->device && first->index == second->index;
 }
 
-WriteStatus writeFile(const std::string& path, std::string_view bytes)
+namespace {
+
+// Writes all of `bytes` to `file` and closes it.
+WriteStatus writeAndClose(HANDLE file, std::string_view bytes, bool durable)
 {
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return WriteStatus::NotOpened;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t left = bytes.size() - done;
@@ -181,7 +182,52 @@ WriteStatus writeFile(const std::string& path, std::string_view bytes)
         }
         done += wrote;
     }
+    if (durable && ::FlushFileBuffers(file) == 0) {
+        ::CloseHandle(file);
+        return WriteStatus::NotWritten;
+    }
     return ::CloseHandle(file) != 0 ? WriteStatus::Written : WriteStatus::NotWritten;
+}
+
+} // namespace
+
+WriteStatus writeFile(const std::string& path, std::string_view bytes)
+{
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteStatus::NotOpened;
+    return writeAndClose(file, bytes, false);
+}
+
+WriteStatus replaceFile(const std::string& path, std::string_view bytes)
+{
+    // A device (NUL, CON) is written as it is: a rename would fail on it.
+    const HANDLE existing = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+        const DWORD type = ::GetFileType(existing);
+        ::CloseHandle(existing);
+        if (type != FILE_TYPE_DISK)
+            return writeFile(path, bytes);
+    }
+    // A name of its own beside `path`; CREATE_NEW never takes over a file
+    // that is there already.
+    std::string temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temporary = path + ".new-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        file = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            return WriteStatus::NotOpened;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteStatus::NotOpened;
+    const WriteStatus written = writeAndClose(file, bytes, true);
+    if (written == WriteStatus::Written
+        && ::MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0)
+        return WriteStatus::Written;
+    ::DeleteFileA(temporary.c_str());
+    return written == WriteStatus::Written ? WriteStatus::NotOpened : written;
 }
 
 void adviseHugePages(void*, std::size_t) noexcept

@@ -27,7 +27,7 @@ while IFS='|' read -r line expected; do
         failed=1
     fi
 done <<'CASES'
-meshtool |--help --version check dump explain files help resave validate
+meshtool |--help --version check dump explain files fix help resave validate
 meshtool --v|--version
 meshtool ch|check
 meshtool check --|--baseline --config --fail-on --format --help --ignore --jobs --json --names --no-config --output --select --show-config --validate
@@ -51,6 +51,8 @@ meshtool validate t|track.ptf tree.3do
 meshtool validate --|--format --help
 meshtool validate --format |json text
 meshtool help r|resave
+meshtool fix --|--dry-run --help --names --shared
+meshtool fix --names t|track.ptf tree.3do
 CASES
 
 # The options a command's help names: its Options lines and its usage line.
