@@ -233,15 +233,15 @@ function assemble(parts) {
     const paths = parts.map((entry) => utf8.encode(entry.path));
     parts.forEach((entry, i) => { size += 16 + paths[i].length + entry.json.length + entry.text.length; });
     const data = new Uint8Array(size);
-    const view = new DataView(data.buffer);
+    const words = new DataView(data.buffer);
     let at = 0;
     const put = (bytes) => {
-        view.setUint32(at, bytes.length, true);
+        words.setUint32(at, bytes.length, true);
         data.set(bytes, at + 4);
         at += 4 + bytes.length;
     };
     parts.forEach((entry, i) => {
-        view.setUint32(at, entry.packed, true);
+        words.setUint32(at, entry.packed, true);
         at += 4;
         put(paths[i]);
         put(entry.json);
