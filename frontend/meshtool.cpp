@@ -325,6 +325,24 @@ std::string wrongFirstWord(const std::vector<std::string>& args, const std::vect
     return {};
 }
 
+// A reference's line of the tree listing, after its indent: the node with
+// its index in the table, or where it was listed before.
+std::string treeLine(const std::unordered_map<const GraphNode*, std::size_t>& position, const NodeRef& node, bool first)
+{
+    if (node->kind == NodeKind::Null)
+        return "null";
+    const auto at = position.find(node.get());
+    const std::string index = at == position.end() ? "?" : std::to_string(at->second);
+    if (!first)
+        return "-> " + index + " (see above)";
+    std::string line = index;
+    line += ' ';
+    line += descriptorName(node);
+    if (!node->object->name.empty())
+        line += " \"" + node->object->name + "\"";
+    return line;
+}
+
 } // namespace
 
 std::string dumpGraph(SceneGraph& graph)
@@ -346,21 +364,7 @@ std::string dumpGraph(SceneGraph& graph)
         text.append(2 + 2 * std::min(depth, kMaxIndent), ' ');
         if (depth > kMaxIndent)
             text += "[" + std::to_string(depth) + "] ";
-        if (node->kind == NodeKind::Null) {
-            text += "null\n";
-            return;
-        }
-        const auto at = position.find(node.get());
-        const std::string index = at == position.end() ? "?" : std::to_string(at->second);
-        if (!first) {
-            text += "-> " + index + " (see above)\n";
-            return;
-        }
-        text += index;
-        text += ' ';
-        text += descriptorName(node);
-        if (!node->object->name.empty())
-            text += " \"" + node->object->name + "\"";
+        text += treeLine(position, node, first);
         text += '\n';
     });
     graph.nodes = table;
@@ -409,6 +413,7 @@ std::string dumpGraphJson(SceneGraph& graph)
             entry["node"] = at == position.end() ? Json(nullptr) : Json(at->second);
             entry["first"] = first;
         }
+        entry["line"] = latin1ToUtf8(treeLine(position, node, first));
         tree.push_back(std::move(entry));
     });
     graph.nodes = table;

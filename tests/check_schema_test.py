@@ -90,6 +90,8 @@ def main():
         assert len(lines) == len(data["tree"]), entry["path"]
         for line, reference in zip(lines, data["tree"]):
             shown = line.strip()
+            mark = "[%d] " % reference["depth"] if reference["depth"] > 32 else ""
+            assert shown == mark + reference["line"], (entry["path"], line)
             if reference["node"] is None:
                 assert shown.endswith("null"), (entry["path"], line)
             elif reference["first"]:

@@ -367,9 +367,9 @@ TEST(Meshtool, DumpAsJson)
         { "index": 4, "kind": "descriptor", "descriptor": "AppNodeDescriptor", "type": 3,
           "line": "descriptor AppNodeDescriptor (type 3)" }])json"));
     EXPECT_EQ(dump["tree"], nlohmann::json::parse(R"json([
-        { "depth": 0, "node": 1, "first": true },
-        { "depth": 1, "node": 3, "first": true },
-        { "depth": 1, "node": 3, "first": false }])json"));
+        { "depth": 0, "node": 1, "first": true, "line": "1 GroupDescriptor \"top\"" },
+        { "depth": 1, "node": 3, "first": true, "line": "3 AppNodeDescriptor" },
+        { "depth": 1, "node": 3, "first": false, "line": "-> 3 (see above)" }])json"));
     // "--json" alone is still the name of the file to dump.
     const RunResult named = meshtool(dir, { "dump", "--json" });
     EXPECT_EQ(named.status, 255);

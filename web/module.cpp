@@ -2,7 +2,9 @@
 // the chosen files out in the in-memory file system; each file is checked
 // here as `meshtool check` checks it, and the parts of the files checked on
 // several workers are put together here into check's report. The results
-// are kept until the next call, for the worker to copy out.
+// are kept until the next call, for the worker to copy out: the output, the
+// error stream, and the page's view of what was done (frontend/page_view.h),
+// which is all that the page shows.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
@@ -23,11 +25,13 @@
 #include "frontend/config.h"
 #include "frontend/driver.h"
 #include "frontend/meshtool.h"
+#include "frontend/page_view.h"
 
 namespace {
 
 std::string out;
 std::string err;
+std::string view;
 
 // The listings of folders, one finder per name rule, kept from one file to
 // the next of the set laid out: a folder of many files is listed once, not
@@ -136,11 +140,11 @@ EMSCRIPTEN_KEEPALIVE int configure(const char* paths, std::size_t size, int exac
     configured = Configured();
     meshprobe::CheckConfig config;
     const std::string file = meshprobe::findConfig(folders, {});
-    nlohmann::json result { { "file", meshprobe::latin1ToUtf8(file) } };
+    nlohmann::json result { { "file", meshprobe::asGiven(file) } };
     int status = 0;
     if (!file.empty()) {
         if (const std::optional<std::string> problem = meshprobe::readConfig(file, {}, config)) {
-            result["error"] = meshprobe::latin1ToUtf8("meshtool check: " + *problem);
+            result["error"] = meshprobe::asGiven("meshtool check: " + *problem);
             status = 2;
         }
     }
@@ -170,7 +174,7 @@ EMSCRIPTEN_KEEPALIVE int configure(const char* paths, std::size_t size, int exac
         if (config.baseline)
             settings.push_back({ "baseline", *config.baseline, unused });
         if (!file.empty())
-            result["settings"] = meshprobe::latin1ToUtf8(meshprobe::showConfig(config, settings, list));
+            result["settings"] = meshprobe::asGiven(meshprobe::showConfig(config, settings, list));
     }
     out = result.dump();
     err.clear();
@@ -195,6 +199,7 @@ EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact,
     if (!finder)
         finder = std::make_unique<meshprobe::FileFinder>(exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
     meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, *finder, validate != 0, configured.filter, configured.failOn);
+    view = meshprobe::pageFileView(file);
     out = std::move(file.json);
     err = std::move(file.text);
     return packed(file);
@@ -209,12 +214,14 @@ EMSCRIPTEN_KEEPALIVE void forgetFolders()
     configured = Configured();
 }
 
-// The same parts for a file whose check stopped the module that held it,
-// with `message` (`messageSize` bytes) as its error.
+// The same parts for a file whose check stopped the module that held it;
+// `message` (`messageSize` bytes) is what the browser said of it.
 EMSCRIPTEN_KEEPALIVE int failedOne(const char* path, std::size_t size, const char* message, std::size_t messageSize)
 {
-    meshprobe::CheckedFile file = meshprobe::failedFile(std::string(path, size), std::string(message, messageSize), configured.failOn);
+    meshprobe::CheckedFile file = meshprobe::failedFile(std::string(path, size),
+        meshprobe::stoppedMessage(std::string_view(message, messageSize)), configured.failOn);
     file.filtered = configured.filter.active();
+    view = meshprobe::pageFileView(file);
     out = std::move(file.json);
     err = std::move(file.text);
     return packed(file);
@@ -253,22 +260,62 @@ EMSCRIPTEN_KEEPALIVE int assemble(const unsigned char* data, std::size_t size)
         part(file.text);
         files.push_back(std::move(file));
     }
+    std::vector<meshprobe::CheckedFile> kept = files;
     meshprobe::AssembledCheck report = meshprobe::assembleCheck(std::move(files));
+    view = meshprobe::pageSetView(kept, report);
     out = std::move(report.json);
     err = std::move(report.text);
     return report.status;
 }
 
-// `size` bytes of paths, each ended by a NUL, put in the order of check's
-// report, the same way, to the output.
+// Of `size` bytes of paths, each ended by a NUL, those that a check of the
+// set takes, in the order of check's report, the same way, to the output.
+// The view says why nothing is checked when none is taken.
 EMSCRIPTEN_KEEPALIVE void order(const char* paths, std::size_t size)
 {
-    const std::vector<std::string> list = ordered(paths, size);
+    std::vector<std::string> list = ordered(paths, size);
+    const bool any = !list.empty();
+    std::erase_if(list, [](const std::string& path) { return meshprobe::checkedNameKind(path) == 0; });
     out.clear();
     for (const std::string& path : list)
         (out += path) += '\0';
+    view.clear();
+    if (list.empty())
+        view = any ? "Nothing to check: none of these files ends in .3do or .ptf." : "Nothing to check: the drop held no files.";
 }
 
+// 1 for a .3do name, 2 for a .ptf name, 0 for a file that check does not take.
+EMSCRIPTEN_KEEPALIVE int nameKind(const char* path, std::size_t size)
+{
+    return meshprobe::checkedNameKind(std::string_view(path, size));
+}
+
+// The node table and tree of the file at `path` (`size` bytes) as the page
+// shows them, as meshtool dump --json lists them, to the view.
+EMSCRIPTEN_KEEPALIVE int dumpOne(const char* path, std::size_t size)
+{
+    // dump takes the word after --json as the file name, whatever it looks like.
+    const std::string args = std::string("meshtool\0dump\0--json\0", 21) + std::string(path, size) + '\0';
+    const int status = run(args.data(), args.size());
+    view = meshprobe::pageDumpView(status, out);
+    return status;
+}
+
+// The files of the current folder as meshtool files --format json lists them,
+// found as Windows finds them (`exact` 0) or byte for byte (1), as the page
+// shows them, to the view.
+EMSCRIPTEN_KEEPALIVE int listFiles(int exact)
+{
+    std::ostringstream outStream;
+    std::ostringstream errStream;
+    const int status = meshprobe::runMeshtool({ "meshtool", "files", "--format", "json", "--names", exact ? "exact" : "windows", "." },
+        outStream, errStream);
+    view = meshprobe::pageFilesView(status, outStream.str(), errStream.str());
+    return status;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* viewData() { return view.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t viewSize() { return view.size(); }
 EMSCRIPTEN_KEEPALIVE const char* outData() { return out.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t outSize() { return out.size(); }
 EMSCRIPTEN_KEEPALIVE const char* errData() { return err.data(); }

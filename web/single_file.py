@@ -3,9 +3,11 @@
 
     single_file.py SITE MODULE_JS OUT
 
-SITE holds the served page (index.html, style.css, page.js, worker.js),
-MODULE_JS the module's script, its WebAssembly beside it (.wasm). The style
-and the page's script go inline; the worker's script (the module's, then
+SITE holds the served page (index.html, style.css, the page's scripts that
+index.html lists, worker.js), MODULE_JS the module's script, its WebAssembly
+beside it (.wasm). The style and the page's scripts, joined in the order
+index.html lists them into one (they share one global scope either way), go
+inline; the worker's script (the module's, then
 worker.js) and the WebAssembly, in base64, go into elements the browser does
 not run: the page starts its workers from the one through a Blob, and
 compiles the other once for all of them. The page's content policy allows
@@ -14,6 +16,7 @@ exactly these inline parts, by their hashes, and fetching nothing.
 
 import base64
 import hashlib
+import re
 import sys
 from pathlib import Path
 
@@ -33,7 +36,10 @@ def inline(text, what):
 def main(site, module, out):
     page = (site / "index.html").read_text(encoding="utf-8")
     style = inline((site / "style.css").read_text(encoding="utf-8"), "style.css")
-    script = inline((site / "page.js").read_text(encoding="utf-8"), "page.js")
+    tags = re.findall(r'<script src="([^"]+)" defer></script>\n', page)
+    if not tags:
+        sys.exit("index.html lists no script")
+    script = "\n".join(inline((site / name).read_text(encoding="utf-8"), name) for name in tags)
     worker = inline(module.read_text(encoding="utf-8") + "\n" + (site / "worker.js").read_text(encoding="utf-8"),
                     "the worker's script")
     wasm = base64.b64encode(module.with_suffix(".wasm").read_bytes()).decode()
@@ -43,7 +49,7 @@ def main(site, module, out):
     replacements = [
         ('<meta http-equiv="Content-Security-Policy" content="', None),
         ('<link rel="stylesheet" href="style.css">', "<style>" + style + "</style>"),
-        ('<script src="page.js" defer></script>\n', ""),
+        ("".join('<script src="%s" defer></script>\n' % name for name in tags), ""),
         ("</body>", '<script type="text/plain" id="worker-source">' + worker + "</script>\n" +
          '<script type="application/octet-stream" id="module-wasm">' + wasm + "</script>\n<script>" + script +
          "</script>\n</body>"),

@@ -1,7 +1,8 @@
 // One of the page's workers, each with a module of its own. The page gives it
 // the set of files to lay out in the in-memory file system, then the files to
-// check one at a time; the check, its report and the order of the files are
-// the module's (check's own code), this script only moves bytes.
+// check; the check, its report, the order of the files and every word the
+// page shows are the module's (check's own code), this script only moves
+// bytes. What the page may ask is the table `requests` at the end.
 'use strict';
 // The page that is one file puts the module before this script.
 if (typeof createMeshprobe === 'undefined')
@@ -53,6 +54,15 @@ function errors() {
     return module.HEAPU8.slice(module._errData(), module._errData() + module._errSize());
 }
 
+// The page's view of what the module did last (frontend/page_view.h).
+function view() {
+    return JSON.parse(fromUtf8.decode(module.HEAPU8.subarray(module._viewData(), module._viewData() + module._viewSize())));
+}
+
+function viewText() {
+    return fromUtf8.decode(module.HEAPU8.subarray(module._viewData(), module._viewData() + module._viewSize()));
+}
+
 // One meshtool command line; returns its status and both streams.
 function run(args) {
     const line = utf8.encode(args.map((arg) => arg + '\0').join(''));
@@ -69,8 +79,9 @@ function run(args) {
 // are read in place.
 const inMemoryLimit = 256 << 20;
 
-function isSceneGraphFile(path) {
-    return /\.(3do|ptf)$/i.test(path);
+// 1 for a file that check takes as an object, 2 as a track, by its name; 0 for none.
+function nameKind(path) {
+    return withBytes(utf8.encode(path), (at, size) => module._nameKind(at, size));
 }
 
 // Lays `files` out under a new folder, each a link to its File in a WORKERFS
@@ -93,6 +104,8 @@ function mount() {
     }
     FS.chdir(folder);
     byPath = new Map(files.map((file) => [file.path, file]));
+    for (const file of files)
+        file.kind = nameKind(file.path);
     root = { path: folder, tracksReady: false };
     // The module's listings of folders, and its configuration, were of the
     // set laid out before.
@@ -104,7 +117,7 @@ function mount() {
 // to the checks after this; `names` and `validate` are the page's choices,
 // for the settings shown.
 function configure(names, validate) {
-    const paths = utf8.encode(files.filter((file) => isSceneGraphFile(file.path)).map((file) => file.path + '\0').join(''));
+    const paths = utf8.encode(files.filter((file) => file.kind).map((file) => file.path + '\0').join(''));
     const status = withBytes(paths, (at, size) => module._configure(at, size, names === 'exact' ? 1 : 0, validate ? 1 : 0));
     return Object.assign({ status }, JSON.parse(fromUtf8.decode(output())));
 }
@@ -168,7 +181,7 @@ async function holdTrackObjects(track) {
     root.tracksReady = true;
     let budget = inMemoryLimit;
     const held = [];
-    const scene = files.filter((file) => file !== track && isSceneGraphFile(file.path)).sort((a, b) => a.blob.size - b.blob.size);
+    const scene = files.filter((file) => file !== track && file.kind).sort((a, b) => a.blob.size - b.blob.size);
     for (const file of scene) {
         budget -= file.blob.size;
         if (budget < 0)
@@ -181,7 +194,7 @@ async function holdTrackObjects(track) {
 // `packed`: the file's status (the low two bits) with what the report of
 // the whole check takes from it, as the module's checkOne returns it.
 function part(packed) {
-    return { status: packed & 3, packed, json: output(), text: errors() };
+    return { packed, json: output(), text: errors(), view: view() };
 }
 
 async function checkOne(path, names, validate) {
@@ -189,7 +202,7 @@ async function checkOne(path, names, validate) {
     // A track's objects are read while the track itself is.
     const [release] = await Promise.all([
         file ? holdInMemory(file) : () => {},
-        /\.ptf$/i.test(path) ? holdTrackObjects(file) : null,
+        file && file.kind === 2 ? holdTrackObjects(file) : null,
     ]);
     try {
         return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size, names === 'exact' ? 1 : 0, validate ? 1 : 0)));
@@ -201,13 +214,11 @@ async function checkOne(path, names, validate) {
 // A file whose check stopped the module: a fresh module, the set laid out
 // again, and the file reported with what stopped it.
 async function stopped(path, error) {
-    const text = error && error.message ? error.message : String(error);
-    const message = /memory/i.test(text) ? 'Not enough memory to load the file.' : 'The checker stopped on this file: ' + text;
     module = null;
     root = null;
     await start();
     mount();
-    return failed(path, message);
+    return failed(path, error && error.message ? error.message : String(error));
 }
 
 function failed(path, message) {
@@ -222,36 +233,37 @@ function assemble(parts) {
     const paths = parts.map((entry) => utf8.encode(entry.path));
     parts.forEach((entry, i) => { size += 16 + paths[i].length + entry.json.length + entry.text.length; });
     const data = new Uint8Array(size);
-    const view = new DataView(data.buffer);
+    const words = new DataView(data.buffer);
     let at = 0;
     const put = (bytes) => {
-        view.setUint32(at, bytes.length, true);
+        words.setUint32(at, bytes.length, true);
         data.set(bytes, at + 4);
         at += 4 + bytes.length;
     };
     parts.forEach((entry, i) => {
-        view.setUint32(at, entry.packed, true);
+        words.setUint32(at, entry.packed, true);
         at += 4;
         put(paths[i]);
         put(entry.json);
         put(entry.text);
     });
     const status = withBytes(data, (where, length) => module._assemble(where, length));
-    return { status, json: output(), text: errors() };
+    return { status, json: output(), text: errors(), view: view() };
 }
 
-// Paths in the order of check's report.
+// The paths that a check of the set takes, in the order of check's report,
+// and why nothing is checked when there are none.
 function order(paths) {
     withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._order(at, size));
     const text = fromUtf8.decode(output());
-    return text === '' ? [] : text.slice(0, -1).split('\0');
+    return { paths: text === '' ? [] : text.slice(0, -1).split('\0'), nothing: viewText() };
 }
 
-// meshtool files over the set, as JSON, and the list of the files a
-// release needs (--needed), as meshtool prints them. The set is listed from
-// a copy of its files in memory, not from the links that checks read: the
-// module cannot tell apart the places of files read in place, which
-// meshtool files compares to know what nothing refers to.
+// meshtool files over the set as the page shows it ({report} or {message}),
+// and the list of the files a release needs (--needed), as meshtool prints
+// them. The set is listed from a copy of its files in memory, not from the
+// links that checks read: the module cannot tell apart the places of files
+// read in place, which meshtool files compares to know what nothing refers to.
 async function listFiles(names) {
     const FS = module.FS;
     const folder = root.path + '.list';
@@ -266,32 +278,25 @@ async function listFiles(names) {
             FS.writeFile(folder + '/' + file.path, new Uint8Array(await file.blob.arrayBuffer()), { canOwn: true });
         }
         FS.chdir(folder);
-        listing = run(['meshtool', 'files', '--format', 'json', '--names', names, '.']);
+        module._listFiles(names === 'exact' ? 1 : 0);
+        listing = view();
         needed = run(['meshtool', 'files', '--needed', '--names', names, '.']);
     } finally {
         FS.chdir(root.path);
         removeTree(folder);
     }
-    let report = null;
-    try {
-        report = JSON.parse(fromUtf8.decode(listing.out));
-    } catch {
-        // Nothing listed: the message on the error stream says why.
-    }
-    return { report, needed: needed.out, message: fromUtf8.decode(listing.err).trim() };
+    return Object.assign(listing, { needed: needed.out });
 }
 
-// The node table and tree of one file, laid out on its own beside any set.
+// The node table and tree of one file as the page shows them ({dump} or
+// {message}), laid out on its own beside any set.
 async function dump(file) {
     const saved = { files, root };
     files = [file];
     mount();
     try {
-        // dump takes the word after --json as the file name, whatever it looks like.
-        const result = run(['meshtool', 'dump', '--json', file.path]);
-        if (result.status === 0)
-            return { tree: JSON.parse(fromUtf8.decode(result.out)) };
-        return { message: fromUtf8.decode(result.out).trim() };
+        withBytes(utf8.encode(file.path), (at, size) => module._dumpOne(at, size));
+        return view();
     } finally {
         unmount();
         ({ files, root } = saved);
@@ -301,37 +306,50 @@ async function dump(file) {
     }
 }
 
-async function handle(request) {
-    await starting;
-    switch (request.kind) {
-    case 'files':
+// What the page may ask, by the `kind` of its message, with what each takes
+// and what it answers. Every message but `start` carries an `id`, and is
+// answered with {id, kind: 'result', value} or {id, kind: 'error', message},
+// one at a time in the order they came; a kind not in this table is an error.
+//   start      {wasm}: the module compiled once for every worker, or null; no answer
+//   ready      {} -> true, once the module runs
+//   files      {files: [{path, blob}]} -> true: the set laid out, replacing the last
+//   config     {names, validate} -> {status, file, settings | error}: the set's meshtool.toml
+//   check      {path, names, validate} -> a part: {packed, json, text, view}
+//   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
+//   assemble   {parts: [{path, packed, json, text}]} -> {status, json, text, view}: check's report
+//   order      {paths} -> {paths, nothing}: what check takes, in its order
+//   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
+//   list       {names} -> {report, needed} | {message, needed}: the Files view
+//   catalogue  {} -> meshtool explain --json
+const requests = {
+    ready: () => true,
+    files(request) {
         unmount();
         files = request.files;
         mount();
         return true;
-    case 'check':
+    },
+    config: (request) => configure(request.names, request.validate),
+    async check(request) {
         try {
             return await checkOne(request.path, request.names, request.validate);
         } catch (error) {
             return stopped(request.path, error);
         }
-    case 'failed':
-        return failed(request.path, request.message);
-    case 'config':
-        return configure(request.names, request.validate);
-    case 'list':
-        return listFiles(request.names);
-    case 'assemble':
-        return assemble(request.parts);
-    case 'order':
-        return order(request.paths);
-    case 'dump':
-        return dump(request.file);
-    case 'catalogue':
-        return JSON.parse(fromUtf8.decode(run(['meshtool', 'explain', '--json']).out));
-    default:
-        return true;
-    }
+    },
+    failed: (request) => failed(request.path, request.message),
+    assemble: (request) => assemble(request.parts),
+    order: (request) => order(request.paths),
+    dump: (request) => dump(request.file),
+    list: (request) => listFiles(request.names),
+    catalogue: () => JSON.parse(fromUtf8.decode(run(['meshtool', 'explain', '--json']).out)),
+};
+
+async function handle(request) {
+    await starting;
+    if (!Object.hasOwn(requests, request.kind))
+        throw new Error('The checker has no request "' + request.kind + '".');
+    return requests[request.kind](request);
 }
 
 // One request at a time, in the order they came.

@@ -362,26 +362,28 @@ class Tests:
         self.page.choose([EXAMPLES], folder=True)
 
     def test_node_tree_is_the_dump(self):
-        """The node tree of a loaded file shows meshtool dump --json's table and tree."""
+        """The node tree of a loaded file shows the lines of meshtool dump --json, each at its depth."""
         entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="examples/objects/pit_building.3do"]')
         self.page.driver.execute_script("arguments[0].open = true;", entry)
         entry.find_element(By.CLASS_NAME, "show-tree").click()
         view = WebDriverWait(self.page.driver, 60).until(lambda d: entry.find_element(By.CLASS_NAME, "tree-view"))
         dump = json.loads(native(self.meshtool, ["dump", "--json", "pit_building.3do"], EXAMPLES / "objects").stdout)
-        text = native(self.meshtool, ["dump", "pit_building.3do"], EXAMPLES / "objects").stdout.decode("latin-1")
-        # The table and tree as data tell what the text listing tells.
-        table = text.split("Tree:\n")[0].split("\n", 1)[1].rstrip("\n")
+        table = "\n".join("  %d: %s" % (n["index"], n["line"]) for n in dump["nodes"])
         assert view.find_element(By.TAG_NAME, "pre").get_property("textContent") == table
-        assert [n["line"] for n in dump["nodes"]] == [line.split(": ", 1)[1] for line in table.splitlines()]
         WebDriverWait(self.page.driver, 30).until(lambda d: d.execute_script("""
             const closed = Array.from(arguments[0].querySelectorAll('details')).filter((d) => !d.open);
             closed.forEach((d) => { d.open = true; });
             return closed.length === 0;""", view))
-        lines = self.page.driver.execute_script("""
-            return Array.from(arguments[0].querySelectorAll(':scope > details:last-child summary, :scope > details:last-child .leaf'))
-                .slice(1).map((node) => node.textContent);""", view)
-        assert lines == [line.strip() for line in text.split("Tree:\n")[1].splitlines()], lines
-        assert [e["depth"] for e in dump["tree"]] == [(len(l) - len(l.lstrip()) - 2) // 2 for l in text.split("Tree:\n")[1].splitlines()]
+        # Each line with its depth: how many tree levels hold it.
+        shown = self.page.driver.execute_script("""
+            const tree = arguments[0].querySelector(':scope > details:last-child');
+            return Array.from(tree.querySelectorAll('summary, .leaf')).slice(1).map((node) => {
+                let depth = -1;
+                for (let at = node.closest('details'); at !== tree; at = at.parentElement.closest('details'))
+                    ++depth;
+                return [node.classList.contains('leaf') ? depth + 1 : depth, node.textContent];
+            });""", view)
+        assert shown == [[e["depth"], e["line"]] for e in dump["tree"]], shown
 
     def test_saved_reports_are_meshtool_checks(self):
         """The saved text and JSON reports of the examples are meshtool check's, byte for byte."""
@@ -586,7 +588,7 @@ class Tests:
                 urls.append(message["params"]["request"]["url"])
         foreign = [u for u in urls if not u.startswith((self.server.origin + "/", "data:", "blob:"))]
         assert urls and not foreign, foreign
-        site = {"/index.html", "/page.js", "/style.css", "/worker.js", "/meshprobe.js", "/meshprobe.wasm"}
+        site = {"/" + p.name for p in (self.server.root).iterdir()}
         assert set(self.server.requests) <= site, self.server.requests
 
     def test_served_page_opened_from_a_file(self):

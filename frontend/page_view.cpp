@@ -1,0 +1,383 @@
+// The page's views, built from the JSON reports that check, dump and files
+// write: what they hold, with the words the page shows beside them.
+#include "frontend/page_view.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "frontend/findings.h"
+#include "frontend/messages.h"
+
+namespace meshprobe {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The bytes that a report's string carries as Latin-1 characters.
+std::string latin1Bytes(std::string_view utf8)
+{
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xC0 && c <= 0xC3 && i + 1 < utf8.size()) {
+            bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            bytes += static_cast<char>(c);
+        }
+    }
+    return bytes;
+}
+
+bool isUtf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > bytes.size() || (length == 2 && c < 0xC2))
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// A string of a report, as given.
+std::string given(const Json& text)
+{
+    return text.is_string() ? asGiven(latin1Bytes(text.get<std::string>())) : std::string();
+}
+
+// Every string in `json`, as given.
+void allGiven(Json& json)
+{
+    if (json.is_string())
+        json = given(json);
+    else if (json.is_structured())
+        for (Json& member : json)
+            allGiven(member);
+}
+
+const char* severityOf(const std::string& code)
+{
+    const MessageEntry* entry = messageByCode(code);
+    return entry ? entry->severity : "error";
+}
+
+int rank(std::string_view severity)
+{
+    return severity == "error" ? 3 : severity == "warning" ? 2 : severity == "note" ? 1 : 0;
+}
+
+const char* const kSeverities[] = { "", "note", "warning", "error" };
+
+std::optional<FindingKind> kindNamed(const std::string& name)
+{
+    // The kinds are numbered from 0; kindName says "unknown" past the last.
+    for (int i = 0;; ++i) {
+        const auto kind = static_cast<FindingKind>(i);
+        const std::string_view known = kindName(kind);
+        if (known == "unknown")
+            return std::nullopt;
+        if (known == name)
+            return kind;
+    }
+}
+
+// The groups a file's findings are shown in, for a track the order a track
+// maker works through them. Without a default, a new kind is named by the
+// compiler here.
+struct Group {
+    int order;
+    const char* title;
+};
+
+Group groupOf(FindingKind kind)
+{
+    switch (kind) {
+    case FindingKind::InvalidRoot:
+    case FindingKind::NoVisualGeometry:
+        return { 0, "The root node" };
+    case FindingKind::MissingMip:
+        return { 1, "Missing textures" };
+    case FindingKind::Missing3do:
+        return { 2, "Missing track object files" };
+    case FindingKind::TrackObject:
+        return { 3, "Track objects with problems" };
+    case FindingKind::MissingPath:
+    case FindingKind::MissingAudio:
+        return { 4, "Missing path and audio files" };
+    case FindingKind::NameCase:
+        return { 5, "Found in other letter case" };
+    case FindingKind::Inconsistent:
+        return { 6, "Inconsistent nodes" };
+    }
+    return { 7, "Other findings" };
+}
+
+Group groupNamed(const std::string& kind)
+{
+    const std::optional<FindingKind> known = kindNamed(kind);
+    return known ? groupOf(*known) : Group { 7, "Other findings" };
+}
+
+std::string firstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+// `text` without the spaces and line ends around it, as a line of its own.
+std::string trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \n") - first + 1);
+}
+
+// Where a file that was not found as stored is instead.
+Json notesOf(const Json& finding)
+{
+    Json notes = Json::array();
+    if (finding.contains("elsewhere"))
+        notes.push_back("The file is at " + given(finding["elsewhere"]) + ".");
+    if (finding.contains("candidates")) {
+        std::string line = "Several files match in other letter case: ";
+        for (std::size_t i = 0; i < finding["candidates"].size(); ++i)
+            line += (i == 0 ? "" : ", ") + given(finding["candidates"][i]);
+        notes.push_back(line + ".");
+    }
+    return notes;
+}
+
+Json lineOf(const std::string& code, const std::string& line, Json notes)
+{
+    return { { "code", code }, { "severity", code.empty() ? "" : severityOf(code) }, { "line", line }, { "notes", std::move(notes) } };
+}
+
+// The gravest severity of a track object's lines: its error, or the gravest
+// of its findings.
+std::string trackObjectSeverity(const Json& finding)
+{
+    if (finding.contains("error"))
+        return "error";
+    int worst = 0;
+    for (const Json& own : finding.value("findings", Json::array()))
+        worst = std::max(worst, rank(severityOf(own["code"].get<std::string>())));
+    return kSeverities[worst];
+}
+
+// `path` (relative to the set's folder) as the path of the set's file at it;
+// empty when it leaves the folder.
+std::string setPath(const std::string& path)
+{
+    const std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
+    if (normal.empty() || normal == "." || normal.starts_with("../") || normal == ".." || normal.starts_with("/"))
+        return {};
+    return normal;
+}
+
+std::string nodeName(const Json& node)
+{
+    return "node " + std::to_string(node["index"].get<std::size_t>()) + " " + given(node["descriptor"]);
+}
+
+Json findingView(const Json& finding)
+{
+    const std::string kind = finding["kind"].get<std::string>();
+    const std::string code = finding["code"].get<std::string>();
+    if (kind != kindName(FindingKind::TrackObject))
+        return lineOf(code, firstLine(given(finding["text"])), notesOf(finding));
+    // A track object: its name, as grave as the gravest of its lines, with
+    // the path of its file in the set, and its own lines under it.
+    Json view = lineOf(code, given(finding["name"]), notesOf(finding));
+    view["severity"] = trackObjectSeverity(finding);
+    const std::string entry = setPath(latin1Bytes(finding["probed"].get<std::string>()));
+    if (!entry.empty())
+        view["entry"] = asGiven(entry);
+    Json lines = Json::array();
+    if (finding.contains("error"))
+        lines.push_back(lineOf(finding["error"]["code"].get<std::string>(), given(finding["error"]["message"]), Json::array()));
+    for (const Json& own : finding.value("findings", Json::array()))
+        lines.push_back(lineOf(own["code"].get<std::string>(), trimmed(given(own["text"])), notesOf(own)));
+    view["lines"] = std::move(lines);
+    return view;
+}
+
+Json errorView(const Json& error)
+{
+    const std::string code = error.value("code", "");
+    Json view { { "message", given(error["message"]) }, { "code", code }, { "severity", severityOf(code) } };
+    if (error.contains("offset")) {
+        view["offset"] = error["offset"];
+        std::string chain;
+        for (const Json& node : error.value("nodes", Json::array()))
+            chain += (chain.empty() ? "" : " \u203a ") + nodeName(node);
+        view["nodes"] = chain.empty() ? "(none: the container itself)" : chain;
+    }
+    return view;
+}
+
+bool broken(const std::string& status)
+{
+    return status == "format-error" || status == "failed";
+}
+
+struct Verdict {
+    const char* label;
+    bool needsFixing;
+};
+
+Verdict verdictOf(const Json& record)
+{
+    const std::string status = record["status"].get<std::string>();
+    if (status == "ok")
+        return { "No problems", false };
+    if (status == "format-error")
+        return { "Format error", true };
+    if (status != "findings")
+        return { "Failed", true };
+    int worst = 0;
+    for (const Json& finding : record["findings"]) {
+        const std::string kind = finding["kind"].get<std::string>();
+        worst = std::max(worst, rank(kind == kindName(FindingKind::TrackObject) ? trackObjectSeverity(finding) : severityOf(finding["code"].get<std::string>())));
+    }
+    if (worst == 3)
+        return { "Missing or broken", true };
+    return { worst == 2 ? "Works, with warnings" : "Works, with notes", false };
+}
+
+// The file's member of check's report, as an object.
+Json recordOf(const CheckedFile& file)
+{
+    return Json::parse(file.json);
+}
+
+} // namespace
+
+std::string asGiven(std::string_view bytes)
+{
+    return isUtf8(bytes) ? std::string(bytes) : latin1ToUtf8(bytes);
+}
+
+int checkedNameKind(std::string_view path)
+{
+    std::string lower(path.substr(path.size() < 4 ? 0 : path.size() - 4));
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return lower == ".3do" ? 1 : lower == ".ptf" ? 2 : 0;
+}
+
+std::string pageFileView(const CheckedFile& file)
+{
+    const Json record = recordOf(file);
+    const std::string status = record["status"].get<std::string>();
+    const Verdict verdict = verdictOf(record);
+    Json view { { "path", asGiven(file.path) }, { "status", status }, { "verdict", verdict.label },
+        { "needsFixing", verdict.needsFixing }, { "broken", broken(status) }, { "report", given(record["report"]) } };
+    if (record.contains("error"))
+        view["error"] = errorView(record["error"]);
+    else if (broken(status))
+        view["error"] = { { "message", trimmed(given(record["report"])) }, { "code", "" }, { "severity", "error" } };
+    // The groups in their order, each finding in the order of the report.
+    std::vector<std::pair<Group, Json>> groups;
+    for (const Json& finding : record["findings"]) {
+        const Group group = groupNamed(finding["kind"].get<std::string>());
+        auto at = std::find_if(groups.begin(), groups.end(), [&](const auto& known) { return known.first.order == group.order; });
+        if (at == groups.end())
+            at = groups.insert(std::upper_bound(groups.begin(), groups.end(), group.order,
+                                   [](int order, const auto& known) { return order < known.first.order; }),
+                { group, { { "title", group.title }, { "findings", Json::array() } } });
+        at->second["findings"].push_back(findingView(finding));
+    }
+    Json grouped = Json::array();
+    for (auto& [group, json] : groups)
+        grouped.push_back(std::move(json));
+    view["groups"] = std::move(grouped);
+    return view.dump();
+}
+
+std::string stoppedMessage(std::string_view said)
+{
+    std::string lower(said);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    // A worker whose memory could not grow says so in the browser's words.
+    if (lower.find("memory") != std::string::npos)
+        return messageByCode("MP5003")->text;
+    return "The checker stopped on this file: " + std::string(said);
+}
+
+std::string pageSetView(const std::vector<CheckedFile>& files, const AssembledCheck& report)
+{
+    std::vector<const CheckedFile*> ordered;
+    std::size_t parts = 0;
+    for (const CheckedFile& file : files) {
+        ordered.push_back(&file);
+        parts += file.text.size();
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const CheckedFile* a, const CheckedFile* b) { return checkOrder(a->path, b->path); });
+    Json paths = Json::array();
+    std::size_t needFixing = 0;
+    for (const CheckedFile* file : ordered) {
+        paths.push_back(asGiven(file->path));
+        if (verdictOf(recordOf(*file)).needsFixing)
+            ++needFixing;
+    }
+    // The text report is the files' parts, then the summary line.
+    const std::string summary = report.text.size() > parts ? firstLine(report.text.substr(parts)) : std::string();
+    std::string verdict;
+    if (needFixing == 0 && !files.empty())
+        verdict = "Nothing that the game needs is missing or broken.";
+    else if (!files.empty())
+        verdict = "Something that the game needs is missing or broken in " + std::to_string(needFixing)
+            + (needFixing == 1 ? " file." : " files.");
+    const Json view { { "summary", asGiven(summary) }, { "verdict", verdict }, { "needsFixing", needFixing != 0 },
+        { "paths", std::move(paths) } };
+    return view.dump();
+}
+
+std::string pageDumpView(int status, const std::string& out)
+{
+    if (status != 0)
+        return Json { { "message", asGiven(trimmed(out)) } }.dump();
+    Json dump = Json::parse(out);
+    allGiven(dump);
+    return Json { { "dump", std::move(dump) } }.dump();
+}
+
+std::string pageFilesView(int status, const std::string& out, const std::string& err)
+{
+    Json report = Json::parse(out, nullptr, false);
+    if (status > 1 || !report.is_object())
+        return Json { { "message", asGiven(trimmed(err)) } }.dump();
+    // Who refers to each file, as one line, before the strings are as given.
+    const auto namedBy = [](auto& self, Json& references) -> void {
+        for (Json& reference : references) {
+            // As bytes, like the report's own strings, for allGiven below.
+            std::string line = "named by ";
+            for (std::size_t i = 0; i < reference["by"].size(); ++i) {
+                const Json& use = reference["by"][i];
+                line += (i == 0 ? "" : "; ") + latin1Bytes(use["file"].get<std::string>()) + " node "
+                    + std::to_string(use["node"].get<std::size_t>()) + " " + latin1Bytes(use["descriptor"].get<std::string>());
+            }
+            reference["namedBy"] = latin1ToUtf8(line);
+            if (reference.contains("references"))
+                self(self, reference["references"]);
+        }
+    };
+    for (Json& graph : report["files"])
+        namedBy(namedBy, graph["references"]);
+    allGiven(report);
+    return Json { { "report", std::move(report) } }.dump();
+}
+
+} // namespace meshprobe

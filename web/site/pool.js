@@ -1,0 +1,191 @@
+// The workers: each runs the module and answers the requests of worker.js's
+// table. One of them serves what concerns no set (ordering paths, putting
+// reports together, node trees, the catalogue); a pool checks a set.
+'use strict';
+
+// Why the checker cannot start here, or null.
+function startProblem() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function')
+        return 'this browser does not run WebAssembly, which the checker is built as. Open the page in a ' +
+            'current Chromium, Edge or Firefox, with WebAssembly allowed.';
+    if (typeof Worker !== 'function')
+        return 'this browser does not run Web Workers, which the checker runs in.';
+    return null;
+}
+
+// The worker's script: in the page that is one file, from the page itself.
+let workerUrl = null;
+function workerScript() {
+    if (workerUrl)
+        return workerUrl;
+    const embedded = document.getElementById('worker-source');
+    workerUrl = embedded ? URL.createObjectURL(new Blob([embedded.textContent], { type: 'text/javascript' })) : 'worker.js';
+    return workerUrl;
+}
+
+// The WebAssembly, compiled once for every worker, when the page carries it
+// (the page in one file); null when each worker's module fetches its own.
+let compiledModule = null;
+function moduleToShare() {
+    const embedded = document.getElementById('module-wasm');
+    if (!embedded)
+        return null;
+    if (!compiledModule) {
+        const text = atob(embedded.textContent.trim());
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i)
+            bytes[i] = text.charCodeAt(i);
+        compiledModule = new WebAssembly.Module(bytes);
+    }
+    return compiledModule;
+}
+
+// One worker and its module, behind one request function. A worker that
+// dies (out of memory outside its module) fails what it was asked and is
+// marked dead, for the pool to replace.
+class Checker {
+    constructor() {
+        this.pending = new Map();
+        this.nextId = 1;
+        this.dead = null;
+        this.version = 0;
+        try {
+            this.worker = new Worker(workerScript());
+        } catch (error) {
+            // The served page opened from a file: browsers start its worker
+            // only when it comes from a server.
+            this.dead = new Error('its worker did not start (' + error.message + '). Open meshprobe.html, the page ' +
+                'in one file, or serve this page\'s folder, for example with "python3 -m http.server 8000" run ' +
+                'in it, and open http://127.0.0.1:8000/.');
+            return;
+        }
+        this.worker.onmessage = (event) => {
+            const message = event.data;
+            const waiting = this.pending.get(message.id);
+            if (!waiting)
+                return;
+            this.pending.delete(message.id);
+            if (message.kind === 'result')
+                waiting.resolve(message.value);
+            else
+                waiting.reject(new Error(message.message));
+        };
+        this.worker.postMessage({ kind: 'start', wasm: moduleToShare() });
+        this.worker.onerror = (event) => {
+            event.preventDefault();
+            // The browser's words, for the module to say what stopped the file.
+            this.end(new Error(event.message || 'the worker failed'));
+        };
+    }
+
+    request(message) {
+        if (this.dead)
+            return Promise.reject(this.dead);
+        return new Promise((resolve, reject) => {
+            const id = this.nextId++;
+            this.pending.set(id, { resolve, reject });
+            this.worker.postMessage(Object.assign({ id }, message));
+        });
+    }
+
+    // Lays `set` out in this worker, unless it holds it already.
+    holding(set) {
+        if (this.version !== set.version) {
+            this.request({ kind: 'files', files: Array.from(set.files.values()) }).catch(() => {});
+            this.version = set.version;
+        }
+        return this;
+    }
+
+    end(reason) {
+        this.dead = this.dead || reason;
+        for (const waiting of this.pending.values())
+            waiting.reject(reason);
+        this.pending.clear();
+        if (this.worker)
+            this.worker.terminate();
+    }
+}
+
+const problem = startProblem();
+const service = problem ? null : new Checker();
+let pool = [];
+
+function poolSize() {
+    return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));
+}
+
+// A worker of the pool with `set` laid out, for what is asked of the whole set.
+function workerFor(set) {
+    if (!pool.length)
+        pool.push(new Checker());
+    return pool[0].holding(set);
+}
+
+// Checks `paths` of `set` on the pool, handing each part to `onPart` as it
+// comes. Ends early when `stop` is called; the paths not reached stay
+// without a part. Returns whether every path was checked.
+async function checkOnPool(set, paths, onPart, names, validate) {
+    // The largest files first (a stable sort: the rest in the order given), so
+    // that a big track does not start last while the other workers stand
+    // idle. Each entry still shows in its place in path order.
+    const bytes = (path) => (set.files.has(path) ? set.files.get(path).blob.size : 0);
+    const queue = paths.slice().sort((a, b) => bytes(b) - bytes(a));
+    const size = Math.min(poolSize(), Math.max(1, queue.length));
+    while (pool.length < size)
+        pool.push(new Checker());
+    state.run = RunState.Checking;
+    const work = async (slot) => {
+        while (queue.length && state.run === RunState.Checking) {
+            let checker = pool[slot].holding(set);
+            const path = queue.shift();
+            let part;
+            try {
+                part = await checker.request({ kind: 'check', path, names, validate });
+            } catch (error) {
+                if (state.run !== RunState.Checking)
+                    return;
+                // The worker died with the file: a fresh one for the rest,
+                // which also writes this file's part.
+                if (pool[slot] === checker)
+                    pool[slot] = new Checker();
+                checker = pool[slot].holding(set);
+                part = await checker.request({ kind: 'failed', path, message: error.message });
+            }
+            part.path = path;
+            set.parts.set(path, part);
+            onPart(part);
+        }
+    };
+    // Two requests in flight per worker: the next file is waiting in the
+    // worker when one ends, rather than a round trip through the page away.
+    await Promise.all(Array.from({ length: 2 * size }, (_, i) => work(i % size)));
+    const finished = state.run === RunState.Checking;
+    state.run = RunState.Idle;
+    return finished;
+}
+
+// Ends the run at once: the pool's workers are ended, with what they hold.
+function stop() {
+    if (state.run !== RunState.Checking)
+        return;
+    state.run = RunState.Stopping;
+    for (const checker of pool)
+        checker.end(new Error('Stopped.'));
+    pool = [];
+}
+
+// The paths of `set` that check takes, in its order: {paths, nothing}.
+async function ordered(set) {
+    return service.request({ kind: 'order', paths: Array.from(set.files.keys()) });
+}
+
+// check's report on what `set` holds checked: {json, text} as bytes, the JSON
+// as an object whose paths are as given, and the module's view of the set.
+async function report(set) {
+    const parts = Array.from(set.parts.values(), (part) => ({ path: part.path, packed: part.packed, json: part.json, text: part.text }));
+    const assembled = await service.request({ kind: 'assemble', parts });
+    const object = JSON.parse(new TextDecoder('utf-8').decode(assembled.json));
+    object.files.forEach((record, i) => { record.path = assembled.view.paths[i]; });
+    return { json: assembled.json, text: assembled.text, status: assembled.status, object, view: assembled.view };
+}

@@ -1,0 +1,66 @@
+// The list of the set's files: each entry waiting, not checked, or with the
+// module's verdict and, when opened, its report. Per-file actions go in the
+// entry's `.tools`.
+'use strict';
+
+// Up to this many files in the list, entries open with their reports.
+const kEntriesShownOpen = 500;
+// The entries go in blocks of a hundred, which the browser skips whole while
+// they are out of view: a frame then costs the same with ten or ten thousand
+// files in the list.
+const kEntriesPerBlock = 100;
+
+function fileEntry(path, part, blob) {
+    if (!part) {
+        const waiting = state.run === RunState.Checking;
+        return element('details', { class: 'file ' + (waiting ? 'waiting' : 'not-checked'), 'data-path': path },
+            element('summary', {}, element('span', { class: 'verdict' }, waiting ? 'Waiting' : 'Not checked'),
+                ' ', element('span', { class: 'path' }, path)));
+    }
+    const view = part.view;
+    const entry = element('details', { class: 'file ' + view.status, 'data-path': path, id: 'file:' + path,
+        'data-verdict': view.needsFixing ? 'needs-fixing' : 'works' },
+        element('summary', {}, element('span', { class: 'verdict' }, view.verdict), ' ', element('span', { class: 'path' }, path)));
+    const fill = () => {
+        entry.append(...reportView(view, blob));
+        if (!view.broken && blob)
+            entry.append(treeTools(path, blob));
+    };
+    if (state.order.length > kEntriesShownOpen) {
+        // A long list shows each file's verdict; its report is built when it
+        // is opened, so that thousands of files do not make the page crawl.
+        entry.addEventListener('toggle', () => {
+            if (entry.open && !entry.dataset.filled) {
+                entry.dataset.filled = 'yes';
+                fill();
+            }
+        });
+    } else {
+        fill();
+        entry.open = view.broken || view.status === 'findings';
+    }
+    return entry;
+}
+
+// The entry of `path` in the page's set, made anew.
+function setEntry(path) {
+    const file = state.set.files.get(path);
+    const entry = fileEntry(path, state.set.parts.get(path), file && file.blob);
+    const old = state.entries.get(path);
+    state.entries.set(path, entry);
+    if (old)
+        old.replaceWith(entry);
+    return entry;
+}
+
+// Every entry in check's order, those of `again` made anew.
+function showEntries(again) {
+    const fragment = document.createDocumentFragment();
+    let block = null;
+    state.order.forEach((path, i) => {
+        if (i % kEntriesPerBlock === 0)
+            fragment.append(block = element('div', { class: 'block' }));
+        block.append(again.has(path) || !state.entries.has(path) ? setEntry(path) : state.entries.get(path));
+    });
+    byId('files').replaceChildren(fragment);
+}
