@@ -18,6 +18,9 @@ foreach(page meshprobe.1 meshtool.1)
   list(APPEND MESHPROBE_MAN_PAGES ${PROJECT_BINARY_DIR}/man/${page})
 endforeach()
 
+# The documents the README links to, which a package carries beside it.
+file(GLOB MESHPROBE_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+
 # The page in one file, which the web preset builds (./dev web); the packages
 # carry it when it is there.
 set(MESHPROBE_PAGE ${PROJECT_SOURCE_DIR}/build/web/meshprobe.html CACHE FILEPATH "The page in one file")
@@ -41,6 +44,8 @@ if(WIN32)
   install(TARGETS meshprobe meshtool RUNTIME DESTINATION .)
   install(FILES ${texts} ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+  # The README links to these: they go beside it, under the same names.
+  install(FILES ${MESHPROBE_DOCS} DESTINATION docs)
   install(FILES ${MESHPROBE_PAGE} DESTINATION . OPTIONAL)
 else()
   # Two Debian packages from one install: the component "meshprobe" (the
@@ -90,6 +95,7 @@ else()
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/meshtool.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME meshtool)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc}/meshprobe)
+  install(FILES ${MESHPROBE_DOCS} DESTINATION ${doc}/meshprobe/docs)
   foreach(component meshprobe dev)
     set(package meshprobe)
     if(component STREQUAL dev)
