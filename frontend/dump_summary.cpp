@@ -41,9 +41,12 @@ private:
     std::ostringstream text_;
 };
 
-std::string quoted(const std::string& text)
+std::string quoted(std::string_view text)
 {
-    return "\"" + text + "\"";
+    std::string line = "\"";
+    line += text;
+    line += '"';
+    return line;
 }
 
 const char* yesNo(bool value)

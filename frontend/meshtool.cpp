@@ -141,14 +141,15 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
     case NodeKind::Null:
         return "null";
     case NodeKind::Descriptor:
-        return "descriptor " + node->descriptor->name + " (type " + std::to_string(node->descriptor->code) + ")";
+        return "descriptor " + node->descriptor->name.str() + " (type " + std::to_string(node->descriptor->code) + ")";
     case NodeKind::Object:
         break;
     }
     const Object& object = *node->object;
-    std::string line = "object " + descriptorName(node);
+    std::string line = "object ";
+    line += descriptorName(node);
     if (!object.name.empty())
-        line += " \"" + object.name + "\"";
+        line += " \"" + object.name.str() + "\"";
     line += object.data ? ": " + summarize(object) : ": no body";
     return line;
 }
@@ -312,7 +313,7 @@ std::string dumpGraph(SceneGraph& graph)
         text += ' ';
         text += descriptorName(node);
         if (!node->object->name.empty())
-            text += " \"" + node->object->name + "\"";
+            text += " \"" + node->object->name.str() + "\"";
         text += '\n';
     });
     graph.nodes = table;
