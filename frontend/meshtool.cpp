@@ -415,7 +415,7 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     checkCommand->add_flag("--json", json, "the same as --format json");
     checkCommand->add_option("--format", format, "the report on standard output: text (default), json, sarif, junit or github")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({ "text", "json", "sarif", "junit", "github" }));
+        ->check(CLI::IsMember(reportFormatNames()));
     checkCommand->add_option("--output", options.outputs,
         "also write the report in FORMAT to FILE; may be given more than once")
         ->type_name("FORMAT:FILE");
