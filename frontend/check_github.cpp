@@ -42,8 +42,7 @@ public:
         for (const Problem& problem : problemsOf(report)) {
             // Workflow commands know error, warning and notice. What a
             // baseline holds is a notice: shown, but not what the run is about.
-            const std::string_view severity = problem.level;
-            const char* command = problem.baseline ? "notice" : severity == "error" ? "error" : severity == "warning" ? "warning" : "notice";
+            const char* command = problem.baseline || problem.level == Severity::Note ? "notice" : severityName(problem.level);
             out_ << "::" << command << " file=" << githubEscaped(path, true)
                  << ",title=" << problem.entry->code << "::" << githubEscaped(problem.message, false) << '\n';
         }

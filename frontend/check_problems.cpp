@@ -7,9 +7,6 @@ namespace meshprobe {
 std::vector<Problem> problemsOf(const FileReport& report)
 {
     std::vector<Problem> problems;
-    const auto nodeName = [](std::size_t index, const std::string& descriptor) {
-        return "node " + std::to_string(index) + " " + descriptor;
-    };
     for (const Finding& finding : report.findings) {
         std::string text = findingText(finding, false);
         text.pop_back();
@@ -17,12 +14,10 @@ std::vector<Problem> problemsOf(const FileReport& report)
         problem.entry = messageByCode(findingCode(finding));
         problem.level = problem.entry->severity;
         if (finding.kind == FindingKind::TrackObject && !finding.object->error) {
-            // The gravest of its lines: an error, else a warning, else a note.
-            const auto is = [&](std::string_view severity) {
-                return std::any_of(finding.object->findings.begin(), finding.object->findings.end(),
-                    [&](const Finding& inner) { return messageByCode(findingCode(inner))->severity == severity; });
-            };
-            problem.level = is("error") ? "error" : is("warning") ? "warning" : "note";
+            // The gravest of its lines; a note when it has none.
+            problem.level = Severity::Note;
+            for (const Finding& inner : finding.object->findings)
+                problem.level = std::max(problem.level, messageByCode(findingCode(inner))->severity);
         }
         problem.message = std::move(text);
         if (finding.node) {

@@ -15,7 +15,7 @@ namespace meshprobe {
 // One finding or error of a file, as SARIF and the workflow commands see it.
 struct Problem {
     const MessageEntry* entry = nullptr;
-    const char* level = "error"; // the entry's severity; for a track object, the gravest of its lines
+    Severity level = Severity::Error; // the entry's; for a track object, the gravest of its lines
     std::string message; // the lines as the report prints them, without the last line end
     bool located = false;
     std::uint64_t offset = 0;

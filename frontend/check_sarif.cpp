@@ -92,7 +92,7 @@ public:
                     { "fullDescription", { { "text", problem.entry->meaning } } },
                     { "help", { { "text", problem.entry->action } } },
                     // The catalogue's severities are SARIF's levels.
-                    { "defaultConfiguration", { { "level", problem.entry->severity } } },
+                    { "defaultConfiguration", { { "level", severityName(problem.entry->severity) } } },
                 });
             }
             // Code scanning places only results whose region has a line; a
@@ -113,7 +113,7 @@ public:
             Json result {
                 { "ruleId", problem.entry->code },
                 { "ruleIndex", rule->second },
-                { "level", problem.level },
+                { "level", severityName(problem.level) },
                 { "message", { { "text", latin1ToUtf8(problem.message) } } },
                 { "locations", Json::array({ std::move(location) }) },
             };

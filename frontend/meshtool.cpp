@@ -162,7 +162,7 @@ std::string catalogueJson()
         nlohmann::ordered_json where = nlohmann::ordered_json::array();
         for (const MessagePlace& place : entry.where)
             where.push_back({ { "descriptor", place.descriptor }, { "field", place.field } });
-        messages.push_back({ { "code", entry.code }, { "text", entry.text }, { "severity", entry.severity },
+        messages.push_back({ { "code", entry.code }, { "text", entry.text }, { "severity", severityName(entry.severity) },
             { "where", std::move(where) }, { "meaning", entry.meaning }, { "action", entry.action } });
     }
     // Version 2: "where" became a list of places, each a descriptor and a field.
@@ -173,7 +173,7 @@ std::string catalogueJson()
 // One entry as `meshtool explain` prints it.
 std::string entryText(const MessageEntry& entry)
 {
-    return std::string(entry.code) + "  " + entry.text + "\n" + "Severity: " + entry.severity + "\n" + "Where: "
+    return std::string(entry.code) + "  " + entry.text + "\n" + "Severity: " + severityName(entry.severity) + "\n" + "Where: "
         + whereText(entry) + "\n" + "Meaning: " + entry.meaning + "\n" + "Action: " + entry.action + "\n";
 }
 
