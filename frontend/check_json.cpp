@@ -1,10 +1,11 @@
 // meshtool check --json: each file's verdict, report and findings as JSON,
 // written a file at a time, with the file's bytes as Latin-1 characters.
-#include "frontend/check.h"
+#include "frontend/check_json.h"
 
 #include <nlohmann/json.hpp>
 
 #include "frontend/consistency.h"
+#include "frontend/latin1.h"
 #include "frontend/messages.h"
 
 namespace meshprobe {
@@ -91,21 +92,6 @@ Json findingsJson(const std::vector<Finding>& findings, bool indent)
     return list;
 }
 
-const char* statusName(FileReport::Status status)
-{
-    switch (status) {
-    case FileReport::Status::Ok:
-        return "ok";
-    case FileReport::Status::Findings:
-        return "findings";
-    case FileReport::Status::FormatError:
-        return "format-error";
-    case FileReport::Status::Failed:
-        return "failed";
-    }
-    return "failed";
-}
-
 // `json` laid out as a member nested `depth` levels deep in the document.
 std::string nested(const Json& json, int depth)
 {
@@ -125,28 +111,7 @@ std::string nested(const Json& json, int depth)
 
 } // namespace
 
-std::string latin1ToUtf8(std::string_view bytes)
-{
-    std::string utf8;
-    utf8.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8 += c;
-        } else {
-            utf8 += static_cast<char>(0xC0 | (byte >> 6));
-            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return utf8;
-}
-
-std::string checkJsonStart()
-{
-    return "{\n  \"version\": 1,\n  \"files\": [";
-}
-
-std::string checkJsonFile(const std::string& path, const FileReport& report, bool first)
+std::string checkJsonFile(const std::string& path, const FileReport& report)
 {
     Json json {
         { "path", text(path) },
@@ -157,10 +122,23 @@ std::string checkJsonFile(const std::string& path, const FileReport& report, boo
     };
     if (report.error)
         json["error"] = errorJson(*report.error);
-    return (first ? "\n    " : ",\n    ") + nested(json, 2);
+    return nested(json, 2);
 }
 
-std::string checkJsonEnd(const CheckSummary& summary, bool anyFile)
+std::string CheckJsonDocument::start() const
+{
+    return "{\n  \"version\": 1,\n  \"files\": [";
+}
+
+std::string CheckJsonDocument::member(std::string_view file)
+{
+    std::string text = any_ ? ",\n    " : "\n    ";
+    any_ = true;
+    text += file;
+    return text;
+}
+
+std::string CheckJsonDocument::end(const CheckSummary& summary) const
 {
     Json json {
         { "files", summary.files },
@@ -176,7 +154,34 @@ std::string checkJsonEnd(const CheckSummary& summary, bool anyFile)
     }
     if (summary.filtered)
         json["ignored"] = summary.ignored;
-    return std::string(anyFile ? "\n  ]" : "]") + ",\n  \"summary\": " + nested(json, 1) + "\n}\n";
+    return std::string(any_ ? "\n  ]" : "]") + ",\n  \"summary\": " + nested(json, 1) + "\n}\n";
+}
+
+namespace {
+
+class JsonWriter : public ReportWriter {
+public:
+    explicit JsonWriter(std::ostream& out)
+        : out_(out)
+    {
+    }
+    void start() override { out_ << document_.start(); }
+    void file(const std::string& path, const FileReport& report) override
+    {
+        out_ << document_.member(checkJsonFile(path, report));
+    }
+    void end(const CheckSummary& summary) override { out_ << document_.end(summary); }
+
+private:
+    std::ostream& out_;
+    CheckJsonDocument document_;
+};
+
+} // namespace
+
+std::unique_ptr<ReportWriter> makeJsonWriter(std::ostream& out, bool)
+{
+    return std::make_unique<JsonWriter>(out);
 }
 
 } // namespace meshprobe

@@ -45,7 +45,7 @@ public:
             if (name == "names")
                 problem = word(name, node, { "windows", "exact" }, config_.names);
             else if (name == "format")
-                problem = word(name, node, { "text", "json", "sarif", "junit", "github" }, config_.format);
+                problem = word(name, node, reportFormatNames(), config_.format);
             else if (name == "fail-on")
                 problem = word(name, node, { "error", "warning", "note", "never" }, config_.failOn);
             else if (name == "jobs")
@@ -77,11 +77,11 @@ private:
     }
 
     static std::optional<std::string> word(const std::string& key, const toml::node& node,
-        std::initializer_list<const char*> words, std::optional<std::string>& into)
+        const std::vector<std::string>& words, std::optional<std::string>& into)
     {
         std::string list;
-        for (const char* word : words)
-            list += (list.empty() ? "" : ", ") + std::string(word);
+        for (const std::string& word : words)
+            list += (list.empty() ? "" : ", ") + word;
         const std::optional<std::string> value = node.value<std::string>();
         if (!value || std::find(words.begin(), words.end(), *value) == words.end())
             return expected(key, "one of " + list);
@@ -115,11 +115,11 @@ private:
             const std::optional<std::string> value = list->get(i)->value<std::string>();
             const std::size_t colon = value ? value->find(':') : std::string::npos;
             if (colon == std::string::npos || !parseReportFormat(value->substr(0, colon)) || colon + 1 == value->size())
-                return expected(key, "a list of \"FORMAT:FILE\", FORMAT one of text, json, sarif, junit, github");
+                return expected(key, "a list of \"FORMAT:FILE\", FORMAT one of " + reportFormatList());
             given.push_back(value->substr(0, colon + 1) + besideConfig(file_, value->substr(colon + 1)));
         }
         if (!list)
-            return expected(key, "a list of \"FORMAT:FILE\", FORMAT one of text, json, sarif, junit, github");
+            return expected(key, "a list of \"FORMAT:FILE\", FORMAT one of " + reportFormatList());
         config_.output = std::move(given);
         return std::nullopt;
     }

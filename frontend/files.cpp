@@ -85,7 +85,7 @@ private:
             case Code::Texture: {
                 const auto& texture = static_cast<const Texture&>(*node->object->data);
                 const bool shared = texture.shared != 0;
-                add(list, graph, shown, base, { FindingKind::MissingMip, texture.fileName, shared, shared || inSharedFolder, i });
+                add(list, graph, shown, base, { FindingKind::MissingMip, texture.fileName.str(), shared, shared || inSharedFolder, i });
                 break;
             }
             case Code::TSO: {
@@ -93,7 +93,7 @@ private:
                     break;
                 const auto& tso = static_cast<const TSO&>(*node->object->data);
                 const bool shared = tso.shared != 0;
-                ReferencedFile& file = add(list, graph, shown, base, { FindingKind::Missing3do, tso.fileName, shared, shared, i });
+                ReferencedFile& file = add(list, graph, shown, base, { FindingKind::Missing3do, tso.fileName.str(), shared, shared, i });
                 if (!file.object && (file.status == ReferencedFile::Status::Found || file.status == ReferencedFile::Status::OtherCase))
                     file.object = trackObject(opened_.back(), shared, base);
                 break;
@@ -107,7 +107,7 @@ private:
                     add(list, graph, shown, base, { FindingKind::MissingPath, pathName, false, false, i });
                 }
                 if (!use.audioFileName.empty())
-                    add(list, graph, shown, base, { FindingKind::MissingAudio, use.audioFileName, false, false, i });
+                    add(list, graph, shown, base, { FindingKind::MissingAudio, use.audioFileName.str(), false, false, i });
                 break;
             }
             default:

@@ -2,33 +2,58 @@
 // and the line that says where a format error happened.
 #include "frontend/findings.h"
 
+#include <iterator>
+
 #include "frontend/consistency.h"
+#include "frontend/messages.h"
 
 namespace meshprobe {
 
+namespace {
+
+// Each kind: its name in the JSON report and the catalogue's codes of its
+// line, for a file of the node's own folder and for one marked as shared.
+// The line itself is the entry's text with the finding's values filled in.
+struct KindRow {
+    FindingKind kind;
+    const char* name;
+    const char* code;
+    const char* sharedCode;
+};
+
+constexpr KindRow kKinds[] = {
+    { FindingKind::InvalidRoot, "invalid-root", "MP3101", "MP3101" },
+    { FindingKind::NoVisualGeometry, "no-visual-geometry", "MP3102", "MP3102" },
+    { FindingKind::MissingMip, "missing-mip", "MP3001", "MP3002" },
+    { FindingKind::Missing3do, "missing-3do", "MP3003", "MP3004" },
+    { FindingKind::TrackObject, "track-object", "MP3005", "MP3006" },
+    { FindingKind::MissingPath, "missing-path", "MP3007", "MP3007" },
+    { FindingKind::MissingAudio, "missing-audio", "MP3008", "MP3008" },
+    { FindingKind::NameCase, "name-case", "MP3009", "MP3009" },
+    // The rule the node breaks has the code (model/consistency.h).
+    { FindingKind::Inconsistent, "inconsistent", nullptr, nullptr },
+};
+
+constexpr bool rowsInKindOrder()
+{
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        if (kKinds[i].kind != static_cast<FindingKind>(i))
+            return false;
+    }
+    return true;
+}
+static_assert(rowsInKindOrder(), "kKinds has a row for each FindingKind, in its order");
+
+const KindRow& rowOf(FindingKind kind)
+{
+    return kKinds[static_cast<std::size_t>(kind)];
+}
+
+} // namespace
+
 const char* kindName(FindingKind kind)
 {
-    switch (kind) {
-    case FindingKind::InvalidRoot:
-        return "invalid-root";
-    case FindingKind::NoVisualGeometry:
-        return "no-visual-geometry";
-    case FindingKind::MissingMip:
-        return "missing-mip";
-    case FindingKind::Missing3do:
-        return "missing-3do";
-    case FindingKind::TrackObject:
-        return "track-object";
-    case FindingKind::MissingPath:
-        return "missing-path";
-    case FindingKind::MissingAudio:
-        return "missing-audio";
-    case FindingKind::NameCase:
-        return "name-case";
-    case FindingKind::Inconsistent:
-        return "inconsistent";
-    }
-    return "unknown";
+    return rowOf(kind).name;
 }
 
 const char* fileTypeName(FindingKind missing)
@@ -48,33 +73,22 @@ const char* fileTypeName(FindingKind missing)
 
 const char* findingCode(const Finding& finding)
 {
-    switch (finding.kind) {
-    case FindingKind::InvalidRoot:
-        return "MP3101";
-    case FindingKind::NoVisualGeometry:
-        return "MP3102";
-    case FindingKind::MissingMip:
-        return finding.shared ? "MP3002" : "MP3001";
-    case FindingKind::Missing3do:
-        return finding.shared ? "MP3004" : "MP3003";
-    case FindingKind::TrackObject:
-        return finding.shared ? "MP3006" : "MP3005";
-    case FindingKind::MissingPath:
-        return "MP3007";
-    case FindingKind::MissingAudio:
-        return "MP3008";
-    case FindingKind::NameCase:
-        return "MP3009";
-    case FindingKind::Inconsistent:
+    if (finding.kind == FindingKind::Inconsistent)
         return finding.inconsistency->code.c_str();
-    }
-    return "MP5010";
+    const KindRow& row = rowOf(finding.kind);
+    return finding.shared ? row.sharedCode : row.code;
+}
+
+const MessageEntry& findingEntry(const Finding& finding)
+{
+    // Every code a row names is in the catalogue (tests/explain_test.cpp).
+    return *messageByCode(findingCode(finding));
 }
 
 FindingNode findingNode(const NR2003::SceneGraph& graph, std::size_t index)
 {
     const NR2003::Object& object = *graph.nodes[index]->object;
-    return { index, object.descriptorNode->descriptor->name, object.offset };
+    return { index, object.descriptorNode->descriptor->name.str(), object.offset };
 }
 
 Finding Finding::aboutRoot(FindingKind kind, std::string descriptor)
@@ -107,7 +121,7 @@ namespace {
 
 std::string trackObjectHeader(const Finding& finding)
 {
-    return (finding.shared ? "Shared TSO (" : "TSO (") + finding.name + ") Report:\n";
+    return fillMarks(findingEntry(finding).text, { { "name", finding.name } }) + "\n";
 }
 
 } // namespace
@@ -125,27 +139,24 @@ Finding Finding::aboutCase(FindingKind reference, std::string name, bool shared,
 
 std::string findingText(const Finding& finding, bool indent)
 {
-    const std::string tab = indent ? "\t" : "";
+    const std::string_view tab = indent ? "\t" : "";
+    const std::string_view text = findingEntry(finding).text;
     switch (finding.kind) {
     case FindingKind::InvalidRoot:
-        return tab + finding.descriptor + " is not a valid 3DO root node.\n";
     case FindingKind::NoVisualGeometry:
-        return tab + "Root node:  " + finding.descriptor + " does not have any visual geometry.\n";
+        return std::string(tab) + fillMarks(text, { { "descriptor", finding.descriptor } }) + "\n";
     case FindingKind::MissingMip:
-        // "Shared" follows the texture's own byte, not where it was looked for.
-        return (finding.shared ? "Shared MIP File " : "MIP File ") + finding.name + " not found.\n";
     case FindingKind::Missing3do:
-        return (finding.shared ? "Shared 3DO File " : "3DO File ") + finding.name + " not found.\n";
+    case FindingKind::MissingPath:
+    case FindingKind::MissingAudio:
+        // "Shared" follows the node's own byte, not where the file was looked for.
+        return fillMarks(text, { { "name", finding.name } }) + "\n";
     case FindingKind::TrackObject:
         return trackObjectHeader(finding) + trackObjectText(*finding.object);
-    case FindingKind::MissingPath:
-        return "Path file " + finding.name + " for TSOReference not found.\n";
-    case FindingKind::MissingAudio:
-        return "Audio file " + finding.name + " for TSOReference not found.\n";
     case FindingKind::NameCase:
-        return finding.name + " is on disk as " + finding.onDisk + "; a case-sensitive system would not find it.\n";
+        return fillMarks(text, { { "name", finding.name }, { "spelling", finding.onDisk } }) + "\n";
     case FindingKind::Inconsistent:
-        return tab + inconsistencyFindingText(finding.node->index, finding.node->descriptor, *finding.inconsistency);
+        return std::string(tab) + inconsistencyFindingText(finding.node->index, finding.node->descriptor, *finding.inconsistency);
     }
     return {};
 }
@@ -197,6 +208,15 @@ std::string meshprobeText(const std::vector<Finding>& findings, bool indent)
     return text;
 }
 
+std::string nodeName(std::size_t index, std::string_view descriptor)
+{
+    std::string name = "node ";
+    name += std::to_string(index);
+    name += ' ';
+    name += descriptor;
+    return name;
+}
+
 std::string locationLine(const std::string& path, const LoadError& error)
 {
     std::string line = path;
@@ -208,10 +228,7 @@ std::string locationLine(const std::string& path, const LoadError& error)
         for (std::size_t i = 0; i < error.nodes.size(); ++i) {
             if (i != 0)
                 line += " > ";
-            line += "node ";
-            line += std::to_string(error.nodes[i].index);
-            line += ' ';
-            line += error.nodes[i].descriptorName;
+            line += nodeName(error.nodes[i].index, error.nodes[i].descriptorName);
         }
         line += ": ";
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/consistency.h"
@@ -100,8 +101,12 @@ struct TrackObjectResult {
     bool problemFound() const { return error || !findings.empty(); }
 };
 
-// The catalogue's code of a finding ("MP3001").
+struct MessageEntry;
+
+// The catalogue's code of a finding ("MP3001"), and its entry, whose text is
+// the finding's line.
 const char* findingCode(const Finding& finding);
+const MessageEntry& findingEntry(const Finding& finding);
 
 // The node at `index` of `graph`'s table, for a finding about it.
 FindingNode findingNode(const NR2003::SceneGraph& graph, std::size_t index);
@@ -122,6 +127,9 @@ bool printedByMeshprobe(const Finding& finding);
 
 // The lines meshprobe prints for `findings` (see printedByMeshprobe).
 std::string meshprobeText(const std::vector<Finding>& findings, bool indent);
+
+// A node as a location names it: "node 3 ShapeDescriptor".
+std::string nodeName(std::size_t index, std::string_view descriptor);
 
 // Where a load failed, as meshtool prints it:
 // "FILE:OFFSET: in node 1 GroupDescriptor > node 3 ShapeDescriptor: MESSAGE".

@@ -189,14 +189,15 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
     case NodeKind::Null:
         return "null";
     case NodeKind::Descriptor:
-        return "descriptor " + node->descriptor->name + " (type " + std::to_string(node->descriptor->code) + ")";
+        return "descriptor " + node->descriptor->name.str() + " (type " + std::to_string(node->descriptor->code) + ")";
     case NodeKind::Object:
         break;
     }
     const Object& object = *node->object;
-    std::string line = "object " + descriptorName(node);
+    std::string line = "object ";
+    line += descriptorName(node);
     if (!object.name.empty())
-        line += " \"" + object.name + "\"";
+        line += " \"" + object.name.str() + "\"";
     line += object.data ? ": " + summarize(object) : ": no body";
     return line;
 }
@@ -209,7 +210,7 @@ std::string catalogueJson()
         nlohmann::ordered_json where = nlohmann::ordered_json::array();
         for (const MessagePlace& place : entry.where)
             where.push_back({ { "descriptor", place.descriptor }, { "field", place.field } });
-        messages.push_back({ { "code", entry.code }, { "text", entry.text }, { "severity", entry.severity },
+        messages.push_back({ { "code", entry.code }, { "text", entry.text }, { "severity", severityName(entry.severity) },
             { "where", std::move(where) }, { "meaning", entry.meaning }, { "action", entry.action } });
     }
     // Version 2: "where" became a list of places, each a descriptor and a field.
@@ -220,7 +221,7 @@ std::string catalogueJson()
 // One entry as `meshtool explain` prints it.
 std::string entryText(const MessageEntry& entry)
 {
-    return std::string(entry.code) + "  " + entry.text + "\n" + "Severity: " + entry.severity + "\n" + "Where: "
+    return std::string(entry.code) + "  " + entry.text + "\n" + "Severity: " + severityName(entry.severity) + "\n" + "Where: "
         + whereText(entry) + "\n" + "Meaning: " + entry.meaning + "\n" + "Action: " + entry.action + "\n";
 }
 
@@ -339,7 +340,7 @@ std::string treeLine(const std::unordered_map<const GraphNode*, std::size_t>& po
     line += ' ';
     line += descriptorName(node);
     if (!node->object->name.empty())
-        line += " \"" + node->object->name + "\"";
+        line += " \"" + node->object->name.str() + "\"";
     return line;
 }
 
@@ -486,7 +487,7 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     checkCommand->add_flag("--json", json, "the same as --format json");
     checkCommand->add_option("--format", format, "the report on standard output: text (default), json, sarif, junit or github")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({ "text", "json", "sarif", "junit", "github" }));
+        ->check(CLI::IsMember(reportFormatNames()));
     checkCommand->add_option("--output", options.outputs,
         "also write the report in FORMAT to FILE; may be given more than once")
         ->type_name("FORMAT:FILE");

@@ -24,10 +24,16 @@ struct MessagePlace {
 // every node.
 inline constexpr const char* anyNode = "*";
 
+// Ordered from the least grave, so that severities compare.
+enum class Severity { Note, Warning, Error };
+
+// "error", "warning" or "note", as the reports and `meshtool explain` name it.
+const char* severityName(Severity severity);
+
 struct MessageEntry {
     const char* code; // "MP" and four digits; never changed, never reused
     const char* text; // as printed; {name}, {descriptor} and {index} mark what a line fills in
-    const char* severity; // "error", "warning" or "note"
+    Severity severity;
     // Every node type that raises the message: for a load error the type of
     // the innermost node being read, for a report's line the node it is about,
     // for validate the node found inconsistent. Empty for a message that no
@@ -42,11 +48,12 @@ struct MessageEntry {
 // Every entry, in code order.
 std::span<const MessageEntry> messageCatalogue();
 
-// The entry with `code` ("MP3001"), or null.
+// The entry with `code` ("MP3001"), or null. A binary search of the catalogue.
 const MessageEntry* messageByCode(std::string_view code);
 
 // The entry whose text is exactly `message` (a format error's message, a
-// report line without its line end), or null.
+// report line without its line end), or null. One look-up in a table
+// built from the catalogue on first use.
 const MessageEntry* messageByText(std::string_view message);
 
 // The entry of any line the programs print, however it was copied: a code in
@@ -62,6 +69,15 @@ const MessageEntry* messageForLine(std::string_view line);
 // "GroupDescriptor: child count; LodSwitchDescriptor: child count", "any node"
 // for anyNode, "no node" for an empty list.
 std::string whereText(const MessageEntry& entry);
+
+// What fills one mark of a text: {name} is filled by the value of the mark "name".
+struct Mark {
+    std::string_view name;
+    std::string_view value;
+};
+
+// `text` (an entry's) with its marks filled in; a mark not given stays as it is.
+std::string fillMarks(std::string_view text, std::initializer_list<Mark> marks);
 
 // The code of a load error's message; MP5010 (another failure) for a message
 // the catalogue does not hold.

@@ -69,7 +69,7 @@ void allGiven(Json& json)
 const char* severityOf(const std::string& code)
 {
     const MessageEntry* entry = messageByCode(code);
-    return entry ? entry->severity : "error";
+    return entry ? severityName(entry->severity) : "error";
 }
 
 int rank(std::string_view severity)
@@ -270,10 +270,10 @@ std::string asGiven(std::string_view bytes)
 
 int checkedNameKind(std::string_view path)
 {
-    std::string lower(path.substr(path.size() < 4 ? 0 : path.size() - 4));
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lower == ".3do" ? 1 : lower == ".ptf" ? 2 : 0;
+    if (!isSceneGraphName(path))
+        return 0;
+    // ".ptf" and ".3do" differ in their last letter.
+    return path.back() == 'f' || path.back() == 'F' ? 2 : 1;
 }
 
 std::string pageFileView(const CheckedFile& file)

@@ -15,9 +15,9 @@ bool startsWithAny(std::string_view code, const std::vector<std::string>& patter
     return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) { return code.starts_with(pattern); });
 }
 
-int rank(std::string_view severity)
+int rank(Severity severity)
 {
-    return severity == "error" ? 3 : severity == "warning" ? 2 : 1;
+    return static_cast<int>(severity) + 1;
 }
 
 int threshold(FailOn failOn)

@@ -86,16 +86,16 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
         case Code::Texture: {
             const auto& texture = static_cast<const Texture&>(*node->object->data);
             const bool shared = texture.shared != 0;
-            lookFor({ FindingKind::MissingMip, texture.fileName, shared, shared, i }, graph, base, finder, findings);
+            lookFor({ FindingKind::MissingMip, texture.fileName.str(), shared, shared, i }, graph, base, finder, findings);
             break;
         }
         case Code::TSO: {
             const auto& tso = static_cast<const TSO&>(*node->object->data);
             const bool shared = tso.shared != 0;
-            const Lookup found = lookFor({ FindingKind::Missing3do, tso.fileName, shared, shared, i }, graph, base, finder, findings);
+            const Lookup found = lookFor({ FindingKind::Missing3do, tso.fileName.str(), shared, shared, i }, graph, base, finder, findings);
             if (!found.found())
                 break;
-            Finding finding = Finding::aboutFile(FindingKind::TrackObject, tso.fileName, shared, found.path);
+            Finding finding = Finding::aboutFile(FindingKind::TrackObject, tso.fileName.str(), shared, found.path);
             finding.node = findingNode(graph, i);
             finding.object = trackObjects.inspect(found.path, shared);
             // An object without findings adds nothing, not even its header.
@@ -110,7 +110,7 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
                 lookFor({ FindingKind::MissingPath, pathName, false, false, i }, graph, base, finder, findings);
             }
             if (!use.audioFileName.empty())
-                lookFor({ FindingKind::MissingAudio, use.audioFileName, false, false, i }, graph, base, finder, findings);
+                lookFor({ FindingKind::MissingAudio, use.audioFileName.str(), false, false, i }, graph, base, finder, findings);
             break;
         }
         default:

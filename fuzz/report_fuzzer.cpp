@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "frontend/reports.h"
 #include "model/surfaces.h"
@@ -27,9 +28,9 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes)
 
 // A relative name without "..": it resolves inside the scratch folder (or, with
 // the shared prefix, inside its sibling "shared"). An empty name never opens.
-bool staysInside(const std::string& name)
+bool staysInside(std::string_view name)
 {
-    return (name.empty() || name.front() != '/') && name.find("..") == std::string::npos;
+    return (name.empty() || name.front() != '/') && name.find("..") == std::string_view::npos;
 }
 
 bool namesStayInside(const SceneGraph& graph)

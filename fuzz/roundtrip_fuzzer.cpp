@@ -35,9 +35,9 @@ std::vector<std::string> tableOf(const SceneGraph& graph)
     for (const NodeRef& node : graph.nodes) {
         std::string row = std::to_string(static_cast<int>(node->kind)) + " " + std::to_string(node->typeCode());
         if (node->kind == NodeKind::Descriptor)
-            row += " " + node->descriptor->name;
+            row += " " + node->descriptor->name.str();
         if (node->kind == NodeKind::Object)
-            row += " '" + node->object->name + "' " + std::to_string(position.at(node->object->descriptorNode.get()));
+            row += " '" + node->object->name.str() + "' " + std::to_string(position.at(node->object->descriptorNode.get()));
         rows.push_back(std::move(row));
     }
     return rows;

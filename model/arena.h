@@ -157,7 +157,8 @@ bool operator==(const List<T>& list, const std::vector<T>& other)
 }
 
 // A name held by a graph: its bytes, zero-terminated, in the graph's memory.
-// Reads as a string_view, and turns into a std::string where one is wanted.
+// Reads as a string_view; a std::string, which allocates, only when asked
+// for (str(), or an explicit conversion).
 class Text {
 public:
     Text() = default;
@@ -190,19 +191,13 @@ public:
     void clear() noexcept { *this = Text(); }
 
     operator std::string_view() const noexcept { return view(); }
-    operator std::string() const { return str(); }
+    explicit operator std::string() const { return str(); }
 
     friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }
     friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == b; }
     friend bool operator<(const Text& a, const Text& b) noexcept { return a.view() < b.view(); }
-
-    friend std::string operator+(const std::string& a, const Text& b) { return std::string(a).append(b.view()); }
-    friend std::string operator+(std::string&& a, const Text& b) { return std::move(a.append(b.view())); }
-    friend std::string operator+(const char* a, const Text& b) { return a + b.str(); }
-    friend std::string operator+(const Text& a, const std::string& b) { return a.str() + b; }
-    friend std::string operator+(const Text& a, const char* b) { return a.str() + b; }
 
 private:
     const char* data_ = "";

@@ -2,7 +2,8 @@
 """The catalogue of messages against the sources and the programs:
 
 - every message literal of model/ and frontend/ is part of a catalogue text,
-  and every catalogue text is made of literals that the code holds;
+  and every catalogue text is made of literals that the code holds, or is
+  printed from the catalogue by a code that the code names (a report line);
 - docs/messages.md and the DIAGNOSTICS section of man/meshtool.1.in are what
   tools/messages_doc.py makes of the catalogue;
 - `meshtool explain` knows every line that meshprobe prints for the bundled
@@ -74,9 +75,13 @@ def is_message(text):
 
 
 def check_sources(catalogue, source_dir):
-    texts = [entry["text"] for entry in catalogue["messages"]]
-    pieces_of = {text: [piece for piece in MARK.split(text) if piece.strip()] for text in texts}
     printed = [text for _, text in literals(source_dir)]
+    # A report line is its entry's text with the marks filled in: the code
+    # that prints it names the entry by its code.
+    rendered = {entry["code"] for entry in catalogue["messages"] if entry["code"] in printed}
+    texts = [entry["text"] for entry in catalogue["messages"]]
+    pieces_of = {entry["text"]: [piece for piece in MARK.split(entry["text"]) if piece.strip()]
+                 for entry in catalogue["messages"] if entry["code"] not in rendered}
     problems = []
     for where, text in literals(source_dir):
         if not is_message(text):

@@ -25,10 +25,10 @@ std::vector<std::string> tableOf(const SceneGraph& graph)
     for (const NodeRef& node : graph.nodes) {
         std::string row = std::to_string(node->typeCode());
         if (node->kind == NodeKind::Descriptor)
-            row += " " + node->descriptor->name;
+            row += " " + node->descriptor->name.str();
         if (node->kind == NodeKind::Object) {
             const auto at = std::find(graph.nodes.begin(), graph.nodes.end(), node->object->descriptorNode);
-            row += " '" + node->object->name + "' d" + std::to_string(at - graph.nodes.begin());
+            row += " '" + node->object->name.str() + "' d" + std::to_string(at - graph.nodes.begin());
         }
         rows.push_back(row);
     }

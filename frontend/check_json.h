@@ -1,0 +1,30 @@
+// check's JSON form, written a file at a time so that a large check never
+// holds it whole, and laid out as a JSON library lays it out with an
+// indent of 2.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frontend/check_summary.h"
+#include "frontend/check_writer.h"
+#include "frontend/reports.h"
+
+namespace meshprobe {
+
+// One file's member of "files", laid out at its depth in the document.
+std::string checkJsonFile(const std::string& path, const FileReport& report);
+
+// The document around the members: its start, each member with the
+// separator its place needs, and the summary that ends it.
+class CheckJsonDocument {
+public:
+    std::string start() const;
+    std::string member(std::string_view file);
+    std::string end(const CheckSummary& summary) const;
+
+private:
+    bool any_ = false;
+};
+
+} // namespace meshprobe
