@@ -56,6 +56,15 @@ const char* kindName(FindingKind kind)
     return rowOf(kind).name;
 }
 
+std::optional<FindingKind> kindNamed(std::string_view name)
+{
+    for (const KindRow& row : kKinds) {
+        if (name == row.name)
+            return row.kind;
+    }
+    return std::nullopt;
+}
+
 const char* fileTypeName(FindingKind missing)
 {
     switch (missing) {

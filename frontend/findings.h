@@ -30,6 +30,9 @@ enum class FindingKind {
 // The name of a kind in the JSON report, e.g. "missing-mip".
 const char* kindName(FindingKind kind);
 
+// The kind of that name; none for a name no kind has.
+std::optional<FindingKind> kindNamed(std::string_view name);
+
 // The type of file a missing kind is about: "mip", "3do", "pth" or "wav".
 const char* fileTypeName(FindingKind missing);
 

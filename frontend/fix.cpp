@@ -316,9 +316,14 @@ FixResult fixGraph(SceneGraph& graph, const std::filesystem::path& base, const F
     return result;
 }
 
+bool mendedByFix(FindingKind kind, bool foundElsewhere)
+{
+    return kind == FindingKind::NameCase || (placed(kind) && foundElsewhere);
+}
+
 bool mendedByFix(const Finding& finding)
 {
-    return finding.kind == FindingKind::NameCase || (placed(finding.kind) && !finding.elsewhere.empty());
+    return mendedByFix(finding.kind, !finding.elsewhere.empty());
 }
 
 std::string changeLine(const FixChange& change)

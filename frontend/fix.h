@@ -67,7 +67,9 @@ struct FixResult {
 FixResult fixGraph(NR2003::SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder,
     const FixOptions& options);
 
-// Whether `finding` is one that fix mends in the file it was found in.
+// Whether a finding is one that fix mends in the file it was found in: of
+// `kind`, with its file `foundElsewhere` (in the other folder).
+bool mendedByFix(FindingKind kind, bool foundElsewhere);
 bool mendedByFix(const Finding& finding);
 
 // The lines fix prints: `node 12 TextureDescriptor: file name "kerb.mip" -> "KERB.MIP"`.

@@ -194,8 +194,12 @@ Json findingView(const Json& finding)
 {
     const std::string kind = finding["kind"].get<std::string>();
     const std::string code = finding["code"].get<std::string>();
-    if (kind != kindName(FindingKind::TrackObject))
-        return lineOf(code, firstLine(given(finding["text"])), notesOf(finding));
+    if (kind != kindName(FindingKind::TrackObject)) {
+        Json view = lineOf(code, firstLine(given(finding["text"])), notesOf(finding));
+        const std::optional<FindingKind> named = kindNamed(kind);
+        view["fixable"] = named && mendedByFix(*named, finding.contains("elsewhere"));
+        return view;
+    }
     // A track object: its name, as grave as the gravest of its lines, with
     // the path of its file in the set, and its own lines under it.
     Json view = lineOf(code, given(finding["name"]), notesOf(finding));
@@ -301,6 +305,10 @@ std::string pageFileView(const CheckedFile& file)
     Json grouped = Json::array();
     for (auto& [group, json] : groups)
         grouped.push_back(std::move(json));
+    view["fixable"] = std::any_of(grouped.begin(), grouped.end(), [](const Json& group) {
+        return std::any_of(group["findings"].begin(), group["findings"].end(),
+            [](const Json& finding) { return finding.value("fixable", false); });
+    });
     view["groups"] = std::move(grouped);
     return view.dump();
 }
@@ -378,6 +386,19 @@ std::string pageFilesView(int status, const std::string& out, const std::string&
         namedBy(namedBy, graph["references"]);
     allGiven(report);
     return Json { { "report", std::move(report) } }.dump();
+}
+
+std::string pageFixView(const FixResult& result, const std::string& path)
+{
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    Json problems = Json::array();
+    for (const std::string& problem : result.problems)
+        problems.push_back(asGiven(problem));
+    const bool written = !result.plan.changes.empty() && result.problems.empty();
+    const Json view { { "lines", asGiven(fixText(result)) }, { "changes", result.plan.changes.size() },
+        { "problems", std::move(problems) }, { "written", written },
+        { "summary", asGiven(fixSummary(result, written ? &name : nullptr)) }, { "name", asGiven(name) } };
+    return view.dump();
 }
 
 } // namespace meshprobe

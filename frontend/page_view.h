@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frontend/check.h"
+#include "frontend/fix.h"
 
 namespace meshprobe {
 
@@ -48,5 +49,10 @@ std::string pageDumpView(int status, const std::string& out);
 // given, each reference with the line that names who refers to it; or
 // {"message": ...} with what the command said on `err` when it listed nothing.
 std::string pageFilesView(int status, const std::string& out, const std::string& err);
+
+// The page's view of a fix of the file at `path` (meshtool fix, both
+// fixes): its lines, how many changes it made, what the check of the fixed
+// bytes found wrong, and the line that says what the download holds.
+std::string pageFixView(const FixResult& result, const std::string& path);
 
 } // namespace meshprobe

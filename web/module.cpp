@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@
 #include "frontend/config.h"
 #include "frontend/driver.h"
 #include "frontend/meshtool.h"
+#include "frontend/probe.h"
 #include "frontend/page_view.h"
 
 namespace {
@@ -299,6 +301,30 @@ EMSCRIPTEN_KEEPALIVE int dumpOne(const char* path, std::size_t size)
     const int status = run(args.data(), args.size());
     view = meshprobe::pageDumpView(status, out);
     return status;
+}
+
+// Fixes the file at `path` (`size` bytes) as meshtool fix does, with both
+// fixes and names found as Windows finds them: the fixed file's bytes to the
+// output when there is one to write, the page's view of the fix to the view.
+// Returns 0 with a fixed file, 1 without, 255 for a format error (the view
+// is then {"message"}).
+EMSCRIPTEN_KEEPALIVE int fixOne(const char* path, std::size_t size)
+{
+    const std::string name(path, size);
+    out.clear();
+    try {
+        NR2003::SceneGraph graph = meshprobe::loadGraph(name);
+        const meshprobe::FileFinder finder(meshprobe::NameRule::Windows);
+        meshprobe::FixResult result = meshprobe::fixGraph(graph, std::filesystem::path(name).parent_path(), finder, {});
+        view = meshprobe::pageFixView(result, name);
+        if (result.plan.changes.empty() || !result.problems.empty())
+            return 1;
+        out = std::move(result.bytes);
+        return 0;
+    } catch (const NR2003::FormatError& error) {
+        view = nlohmann::json { { "message", meshprobe::asGiven(error.what()) } }.dump();
+        return 255;
+    }
 }
 
 // The files of the current folder as meshtool files --format json lists them,

@@ -25,6 +25,8 @@ function fileEntry(path, part, blob) {
         entry.append(...reportView(view, blob));
         if (!view.broken && blob)
             entry.append(treeTools(path, blob));
+        if (view.fixable)
+            entry.append(fixTools(path));
     };
     if (state.order.length > kEntriesShownOpen) {
         // A long list shows each file's verdict; its report is built when it
@@ -63,4 +65,35 @@ function showEntries(again) {
         block.append(again.has(path) || !state.entries.has(path) ? setEntry(path) : state.entries.get(path));
     });
     byId('files').replaceChildren(fragment);
+}
+
+// The button that makes the fixed copy of a file, as meshtool fix writes it,
+// and hands it to the browser as a download under the file's own name.
+function fixTools(path) {
+    const button = element('button', { class: 'fix-file' }, 'Download fixed file');
+    const tools = element('div', { class: 'tools fix' }, button);
+    button.onclick = async () => {
+        button.disabled = true;
+        tools.querySelectorAll('.fix-result').forEach((old) => old.remove());
+        try {
+            const fixed = await workerFor(state.set).request({ kind: 'fix', path });
+            const { view } = fixed;
+            if (view.message) {
+                tools.append(element('p', { class: 'fix-result message' }, view.message));
+                return;
+            }
+            if (fixed.bytes) {
+                const link = element('a', { href: URL.createObjectURL(new Blob([fixed.bytes])), download: view.name });
+                link.click();
+                setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+            }
+            tools.append(element('pre', { class: 'fix-result' }, view.lines + view.problems.map((line) => line + '\n').join('')
+                + view.summary));
+        } catch (error) {
+            tools.append(element('p', { class: 'fix-result message' }, error.message));
+        } finally {
+            button.disabled = false;
+        }
+    };
+    return tools;
 }

@@ -65,6 +65,9 @@ function findingItem(finding) {
         // Beside the name, before its Why?.
         item.querySelector(':scope > .why').before('(', link, ') ');
     }
+    // What the file's "Download fixed file" mends.
+    if (finding.fixable)
+        item.querySelector(':scope > .why').before(element('span', { class: 'fixable' }, 'fixed by Download fixed file'), ' ');
     if (finding.lines)
         item.append(element('ul', {}, ...finding.lines.map((line) => explained(element('li', {}), line))));
     return item;

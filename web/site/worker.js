@@ -306,6 +306,23 @@ async function dump(file) {
     }
 }
 
+// meshtool fix of one file of the set laid out, its names found from its
+// folder in the set: {view, bytes}, the bytes of the fixed file when the
+// view says it is written.
+async function fix(path) {
+    const file = byPath.get(path);
+    const [release] = await Promise.all([
+        file ? holdInMemory(file) : () => {},
+        file && file.kind === 2 ? holdTrackObjects(file) : null,
+    ]);
+    try {
+        const status = withBytes(utf8.encode(path), (at, size) => module._fixOne(at, size));
+        return { view: view(), bytes: status === 0 ? output() : null };
+    } finally {
+        release();
+    }
+}
+
 // What the page may ask, by the `kind` of its message, with what each takes
 // and what it answers. Every message but `start` carries an `id`, and is
 // answered with {id, kind: 'result', value} or {id, kind: 'error', message},
@@ -319,6 +336,7 @@ async function dump(file) {
 //   assemble   {parts: [{path, packed, json, text}]} -> {status, json, text, view}: check's report
 //   order      {paths} -> {paths, nothing}: what check takes, in its order
 //   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
+//   fix        {path} -> {view, bytes}: meshtool fix of a file of the set laid out
 //   list       {names} -> {report, needed} | {message, needed}: the Files view
 //   catalogue  {} -> meshtool explain --json
 const requests = {
@@ -341,6 +359,7 @@ const requests = {
     assemble: (request) => assemble(request.parts),
     order: (request) => order(request.paths),
     dump: (request) => dump(request.file),
+    fix: (request) => fix(request.path),
     list: (request) => listFiles(request.names),
     catalogue: () => JSON.parse(fromUtf8.decode(run(['meshtool', 'explain', '--json']).out)),
 };

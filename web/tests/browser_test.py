@@ -385,6 +385,36 @@ class Tests:
             });""", view)
         assert shown == [[e["depth"], e["line"]] for e in dump["tree"]], shown
 
+    def test_download_fixed_file(self):
+        """A track whose texture was renamed on disk: the finding says the fix mends it, and the fixed file downloaded
+        from its entry is meshtool fix's, byte for byte; a file with nothing to mend has no button."""
+        folder = self.out / "fixable"
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.copytree(EXAMPLES / "track", folder)
+        (folder / "millbrook/kerb.mip").rename(folder / "millbrook/KERB.mip")
+        self.page.clear()
+        self.page.choose([folder], folder=True)
+        entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="fixable/millbrook/millbrook.ptf"]')
+        self.page.driver.execute_script("arguments[0].open = true;", entry)
+        mended = [li.find_element(By.CLASS_NAME, "code").text for li in entry.find_elements(By.CSS_SELECTOR, ".grouped li.finding")
+                  if li.find_elements(By.CSS_SELECTOR, ":scope > .fixable")]
+        assert mended == ["MP3009"], mended
+        clean = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="fixable/millbrook/grandstand.3do"]')
+        assert not clean.find_elements(By.CLASS_NAME, "fix-file")
+        saved = self.out / "downloads" / "millbrook.ptf"
+        saved.unlink(missing_ok=True)
+        entry.find_element(By.CLASS_NAME, "fix-file").click()
+        WebDriverWait(self.page.driver, 60).until(lambda d: saved.exists() and saved.stat().st_size > 0)
+        time.sleep(0.2)
+        expected = self.out / "fixed-natively.ptf"
+        result = native(self.meshtool, ["fix", "millbrook/millbrook.ptf", str(expected)], folder)
+        assert result.returncode == 0, result.stderr
+        assert saved.read_bytes() == expected.read_bytes()
+        shown = entry.find_element(By.CLASS_NAME, "fix-result").text
+        assert '"kerb.mip" -> "KERB.mip"' in shown and shown.endswith("Wrote millbrook.ptf with 1 change."), shown
+        self.page.clear()
+        self.page.choose([EXAMPLES], folder=True)
+
     def test_saved_reports_are_meshtool_checks(self):
         """The saved text and JSON reports of the examples are meshtool check's, byte for byte."""
         downloads = self.out / "downloads"
