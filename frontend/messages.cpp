@@ -576,7 +576,8 @@ constexpr MessageEntry kCatalogue[] = {
         "Run meshprobe from the folder of the file checked (for a track object's texture, the track's folder), and "
         "put the MIP file there or correct the texture's name in the modelling tool. Often the name differs from "
         "the file on disk in letter case. A texture of a shared track object belongs in ../shared/ beside the "
-        "track's folder." },
+        "track's folder. When check says the file was found elsewhere, meshtool fix --shared FILE OUT sets the "
+        "texture's shared byte to match." },
     { "MP3002", "Shared MIP File {name} not found.", Severity::Error, { { "TextureDescriptor", "file name" } },
         "A texture whose shared byte is not 0 names a MIP file, and no file opens as ../shared/ followed by that "
         "name, used as stored (byte for byte for meshprobe on Linux and check --names exact; whatever its letter "
@@ -586,14 +587,16 @@ constexpr MessageEntry kCatalogue[] = {
         "the track's folder.",
         "Run meshprobe from the folder of the file checked (for a track object, the track's folder), and put the "
         "MIP file into the shared folder beside it, or clear the texture's shared byte when the file belongs next "
-        "to the model. Often the name differs from the file on disk in letter case." },
+        "to the model (meshtool fix --shared FILE OUT does that when check found the file there). Often the name "
+        "differs from the file on disk in letter case." },
     { "MP3003", "3DO File {name} not found.", Severity::Error, { { "TSODescriptor", "3DO file name" } },
         "A track object whose shared byte is 0 names a 3DO file, and no file opens under that name, used as stored "
         "(byte for byte for meshprobe on Linux and check --names exact; whatever its letter case for check by "
         "default and the page, as on Windows). meshprobe resolves names against the folder it runs in, "
         "meshtool check against the folder of the file checked, the page against the files dropped.",
         "Run meshprobe from the track's folder, and put the 3DO file there or correct the object's file name in the "
-        "track editor. Often the name differs in letter case, or the object is shared and belongs in ../shared/." },
+        "track editor. Often the name differs in letter case, or the object is shared and belongs in ../shared/ "
+        "(meshtool fix --shared FILE OUT sets its shared byte when check found the file there)." },
     { "MP3004", "Shared 3DO File {name} not found.", Severity::Error, { { "TSODescriptor", "3DO file name" } },
         "A track object whose shared byte is not 0 names a 3DO file, and no file opens as ../shared/ followed by "
         "that name, used as stored (byte for byte for meshprobe on Linux and check --names exact; whatever its "
@@ -601,7 +604,8 @@ constexpr MessageEntry kCatalogue[] = {
         "meshprobe resolves names against the folder it runs in, meshtool check against the folder of the file "
         "checked, the page against the files dropped.",
         "Run meshprobe from the track's folder, and put the 3DO file into the shared folder beside it, or clear the "
-        "object's shared byte. Often the name differs from the file on disk in letter case." },
+        "object's shared byte (meshtool fix --shared FILE OUT does that when check found the file there). Often "
+        "the name differs from the file on disk in letter case." },
     { "MP3005", "TSO ({name}) Report:", Severity::Error, { { "TSODescriptor", "3DO file name" } },
         "The 3DO file of a track object whose shared byte is 0 was found and checked, and has findings of its own "
         "or does not load. The lines below the header are its report; a tab marks its root lines. Its textures are "
@@ -646,7 +650,8 @@ constexpr MessageEntry kCatalogue[] = {
         "--names exact, reports the file as missing. The report as meshprobe prints it on Windows has no line for "
         "it.",
         "Rename the file on disk to the stored name, or correct the stored name to the spelling on disk, so that "
-        "the two agree on every system." },
+        "the two agree on every system: meshtool fix --names FILE OUT (or the page's Download fixed file) writes "
+        "a copy with the spelling on disk." },
     { "MP3101", "{descriptor} is not a valid 3DO root node.", Severity::Error,
         { { "AppearanceDescriptor", "" }, { "AppNodeDescriptor", "" }, { "GeometryDescriptor", "" },
           { "PlainVertexListDescriptor", "" }, { "RegionMorphVertexListDescriptor", "" }, { "TextureDescriptor", "" },
@@ -1021,13 +1026,16 @@ constexpr MessageEntry kCatalogue[] = {
         "meshprobe printed its report, but the report file its second argument names could not be written.",
         "Check that the folder exists and may be written, and that the disk is not full." },
     { "MP5006", "Error:  Output file cannot be the same as the input file.", Severity::Error, {},
-        "meshtool resave was given its input file as its output, by the same spelling or as another name of the "
+        "meshtool resave or fix was given its input file as its output, by the same spelling or as another name of the "
         "same file; it would write over the file it reads.", "Name another output file." },
     { "MP5007", "Could not open {name} for writing.", Severity::Error, {},
-        "meshtool resave could not create or empty its output file.",
+        "meshtool resave could not create or empty its output file, or meshtool fix could not create the new file "
+        "beside it or rename it over the output file.",
         "Check that the folder exists and may be written." },
     { "MP5008", "Could not write {name}.", Severity::Error, {},
-        "meshtool resave failed part way through writing its output file; what is there is incomplete.",
+        "meshtool resave failed part way through writing its output file; what is there is incomplete. meshtool "
+        "fix writes a new file beside the output and renames it only when it is whole, so after its failure the "
+        "output file is as it was and the new file is gone.",
         "Check for free disk space, and write the file again." },
     { "MP5009", "Attempted to write descriptor node as object or null node.", Severity::Error, {},
         "meshtool resave found a descriptor where the scene graph in memory needs an object, so the graph cannot be "
