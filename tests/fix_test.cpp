@@ -76,6 +76,23 @@ struct MovedTrack {
     fixture::RunResult meshtool(const std::vector<std::string>& args) const { return fixture::meshtoolIn(track, args); }
 };
 
+// How many bytes of `written` differ from `resaved`, where each must be a
+// changed field's: a letter in other case, or a shared byte turned.
+std::size_t fieldBytesChanged(const std::string& resaved, const std::string& written)
+{
+    EXPECT_EQ(written.size(), resaved.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < std::min(written.size(), resaved.size()); ++i) {
+        if (written[i] == resaved[i])
+            continue;
+        ++differing;
+        const bool letter = meshprobe::foldCase(written[i]) == meshprobe::foldCase(resaved[i]);
+        const bool flag = (written[i] | resaved[i]) == 1;
+        EXPECT_TRUE(letter || flag) << "byte " << i;
+    }
+    return differing;
+}
+
 bool contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
@@ -121,25 +138,33 @@ TEST(Fix, MendsNamesAndSharedFlagsAndLeavesTheRest)
              "TSO (post.3do) Report", "MIP File pole.mip not found" })
         EXPECT_TRUE(contains(after, kept)) << kept << "\n" << after;
 
-    // The file is resave's but for the changed fields: letters in other
-    // case, and shared bytes turned.
     ASSERT_EQ(mod.meshtool({ "resave", "oval.ptf", "resaved.ptf" }).status, 0);
-    const std::string resaved = fixture::readFile(mod.track / "resaved.ptf");
-    const std::string written = fixture::readFile(mod.track / "fixed.ptf");
-    ASSERT_EQ(written.size(), resaved.size());
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (written[i] == resaved[i])
-            continue;
-        ++differing;
-        const bool letter = meshprobe::foldCase(written[i]) == meshprobe::foldCase(resaved[i]);
-        const bool flag = (written[i] | resaved[i]) == 1;
-        EXPECT_TRUE(letter || flag) << "byte " << i;
-    }
-    EXPECT_GT(differing, changes.size());
+    EXPECT_GT(fieldBytesChanged(fixture::readFile(mod.track / "resaved.ptf"), fixture::readFile(mod.track / "fixed.ptf")),
+        changes.size());
     // A track object's own file is left alone.
     Bytes car;
     EXPECT_EQ(fixture::readFile(mod.track / "Car.3do"), fixture::shape(car, "tyre.mip").str());
+}
+
+TEST(Fix, ExampleTrackWithRenamedAndMovedFilesChecksAsBefore)
+{
+    const fixture::TempDir dir;
+    fs::copy(fs::path(MESHPROBE_EXAMPLES_DIR) / "track", dir / "track", fs::copy_options::recursive);
+    const fs::path track = dir / "track";
+    const auto meshtool = [&](const std::vector<std::string>& args) { return fixture::meshtoolIn(track, args); };
+    const std::string shipped = meshtool({ "check", "millbrook/millbrook.ptf" }).out;
+    fs::rename(track / "millbrook/kerb.mip", track / "millbrook/KERB.mip");
+    fs::rename(track / "millbrook/pacecar.pth", track / "millbrook/PaceCar.pth");
+    fs::rename(track / "shared/grass.mip", track / "millbrook/grass.mip"); // a shared texture, now beside the track
+    ASSERT_NE(meshtool({ "check", "millbrook/millbrook.ptf" }).out, shipped);
+
+    const fixture::RunResult fixed = meshtool({ "fix", "millbrook/millbrook.ptf", "millbrook/fixed.ptf" });
+    ASSERT_EQ(fixed.status, 0) << fixed.out << fixed.err;
+    std::string after = meshtool({ "check", "millbrook/fixed.ptf" }).out;
+    after.replace(0, std::string("millbrook/fixed.ptf").size(), "millbrook/millbrook.ptf");
+    EXPECT_EQ(after, shipped);
+    ASSERT_EQ(meshtool({ "resave", "millbrook/millbrook.ptf", "resaved.ptf" }).status, 0);
+    EXPECT_GT(fieldBytesChanged(fixture::readFile(track / "resaved.ptf"), fixture::readFile(track / "millbrook/fixed.ptf")), 0u);
 }
 
 TEST(Fix, OptionsAndDryRunChooseWhatIsDone)
