@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/check.h"
+#include "frontend/messages.h"
 #include "model/node_data.h"
 
 namespace meshprobe {
@@ -55,28 +56,8 @@ std::string measureText(const Measure& measure)
 
 std::string inconsistencyText(const Inconsistency& found)
 {
-    const std::pair<std::string_view, std::string> marks[] {
-        { "{element}", found.element ? std::to_string(*found.element) : "" },
-        { "{value}", measureText(found.value) },
-        { "{bound}", measureText(found.bound) },
-    };
-    std::string text;
-    std::string_view rest = found.text;
-    while (!rest.empty()) {
-        bool filled = false;
-        for (const auto& [mark, value] : marks) {
-            if (rest.starts_with(mark)) {
-                text += value;
-                rest.remove_prefix(mark.size());
-                filled = true;
-            }
-        }
-        if (!filled) {
-            text += rest.front();
-            rest.remove_prefix(1);
-        }
-    }
-    return text;
+    const std::string element = found.element ? std::to_string(*found.element) : "";
+    return fillMarks(found.text, { { "element", element }, { "value", measureText(found.value) }, { "bound", measureText(found.bound) } });
 }
 
 std::string inconsistencyLine(const Inconsistency& found)
