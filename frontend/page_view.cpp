@@ -3,13 +3,13 @@
 #include "frontend/page_view.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "frontend/findings.h"
 #include "frontend/messages.h"
+#include "platform/platform.h"
 
 namespace meshprobe {
 
@@ -179,9 +179,28 @@ std::string trackObjectSeverity(const Json& finding)
 // empty when it leaves the folder.
 std::string setPath(const std::string& path)
 {
-    const std::string normal = std::filesystem::path(path).lexically_normal().generic_string();
-    if (normal.empty() || normal == "." || normal.starts_with("../") || normal == ".." || normal.starts_with("/"))
+    // Tidied on the bytes: a path object would recode them on Windows.
+    if (platform::rootLength(path) > 0)
         return {};
+    const std::string_view separators = platform::namesLikeWindows() ? "/\\" : "/";
+    std::vector<std::string_view> parts;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find_first_of(separators), rest.size());
+        const std::string_view part = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..")
+            parts.push_back(part);
+        else if (parts.empty())
+            return {}; // it leaves the set's folder
+        else
+            parts.pop_back();
+    }
+    std::string normal;
+    for (const std::string_view part : parts)
+        normal.append(normal.empty() ? "" : "/").append(part);
     return normal;
 }
 
