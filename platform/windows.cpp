@@ -159,13 +159,6 @@ std::optional<std::vector<std::string>> listFolder(const std::string& path)
     return names;
 }
 
-bool sameFile(const std::string& a, const std::string& b)
-{
-    const auto first = identify(a);
-    const auto second = identify(b);
-    return first && second && first->device == second->device && first->index == second->index;
-}
-
 namespace {
 
 // Writes all of `bytes` to `file` and closes it.
