@@ -156,6 +156,33 @@ public:
         return values;
     }
 
+    // Hands the next `count` values of `width` bytes to `visit(bytes, n)`, a
+    // run of n whole values at a time, straight from the bytes at hand,
+    // without keeping them: a look at values that stay in the file costs the
+    // one read of their bytes. The bytes left must hold them.
+    template <class Visit>
+    void scan(std::uint64_t count, std::size_t width, Visit visit)
+    {
+        const std::uint64_t start = offset();
+        need(count * width);
+        while (count > 0) {
+            const std::size_t whole = static_cast<std::size_t>(end_ - cur_) / width;
+            if (whole == 0) {
+                // A value that runs past the bytes at hand, or none at hand.
+                std::uint8_t value[8];
+                read(std::span<std::uint8_t>(value, width));
+                visit(static_cast<const std::uint8_t*>(value), std::size_t { 1 });
+                --count;
+                continue;
+            }
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, whole));
+            visit(cur_, n);
+            cur_ += n * width;
+            count -= n;
+        }
+        fieldStart_ = start;
+    }
+
     // A name block of `length` bytes: the text before its first zero byte, or
     // the whole block when it holds none. Nothing past the block is read.
     Text text(std::uint32_t length);
