@@ -29,8 +29,8 @@ struct ObjectBlock {
 
     template <class... Args>
     ObjectBlock(ObjectHeader&& header, TypeCode code, Args&... args)
-        : node { NodeKind::Object, static_cast<std::int32_t>(code), &object, nullptr }
-        , object { 0, 0, std::move(header.name), header.descriptorNode, &body, header.offset }
+        : node { NodeKind::Object, static_cast<std::int16_t>(code), 0, &object, nullptr }
+        , object { std::move(header.name), header.descriptorNode, &body, header.offset }
         , body(args...)
     {
     }
@@ -42,8 +42,8 @@ struct ObjectBlock<void> {
     Object object;
 
     ObjectBlock(ObjectHeader&& header, TypeCode code)
-        : node { NodeKind::Object, static_cast<std::int32_t>(code), &object, nullptr }
-        , object { 0, 0, std::move(header.name), header.descriptorNode, nullptr, header.offset }
+        : node { NodeKind::Object, static_cast<std::int16_t>(code), 0, &object, nullptr }
+        , object { std::move(header.name), header.descriptorNode, nullptr, header.offset }
     {
     }
 };
