@@ -4,23 +4,15 @@
 #include <mutex>
 #include <thread>
 
+#include "model/sanitizers.h"
 #include "platform/platform.h"
 
 namespace NR2003 {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPages = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPages = false;
-#else
-constexpr bool kPages = true;
-#endif
-#else
-constexpr bool kPages = true;
-#endif
+// Under AddressSanitizer chunks come from the heap, where it sees them.
+constexpr bool kPages = !kAddressSanitizer;
 
 // One huge page: taking a chunk costs one fault where small pages would cost
 // hundreds, which on virtual machines is far more than the records in it.

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "model/byte_stream.h"
-#include "platform/platform.h"
 
 namespace NR2003 {
 
@@ -91,7 +90,7 @@ public:
         void* at = in.memory()->allocate(sizeof(Header) + count * sizeof(T), alignof(Header));
         values.header_ = new (at) Header { count, {} };
         T* into = values.header_->inlineValues();
-        platform::prepareLargeBlock(into, count * sizeof(T));
+        prepareLargeBlock(into, count * sizeof(T));
         in.readArray(std::span<T>(into, count));
         if constexpr (std::is_integral_v<T>)
             values.header_->largest.value = largestOf(std::span<const T>(into, count));
