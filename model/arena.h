@@ -176,7 +176,7 @@ public:
     {
         if (count <= capacity_)
             return;
-        if (count > kMost)
+        if (count > kMost || count > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
         MemoryResource* memory = memory_ ? memory_ : looseMemory();
         T* larger = static_cast<T*>(memory->allocate(count * sizeof(T), alignof(T)));
@@ -216,7 +216,7 @@ public:
         clear();
         insert(end(), first, last);
     }
-    // Inserts the values of [first, last) before `at`.
+    // Inserts the values of [first, last), which lie outside the list, before `at`.
     template <class Iterator>
     T* insert(const T* at, Iterator first, Iterator last)
     {
