@@ -4,23 +4,15 @@
 #include <mutex>
 #include <thread>
 
+#include "model/sanitizers.h"
 #include "platform/platform.h"
 
 namespace NR2003 {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPages = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPages = false;
-#else
-constexpr bool kPages = true;
-#endif
-#else
-constexpr bool kPages = true;
-#endif
+// Under AddressSanitizer chunks come from the heap, where it sees them.
+constexpr bool kPages = !kAddressSanitizer;
 
 // One huge page: taking a chunk costs one fault where small pages would cost
 // hundreds, which on virtual machines is far more than the records in it.
@@ -88,25 +80,26 @@ Spares& spares()
     return *instance;
 }
 
-class HeapMemory final : public MemoryResource {
+// An arena behind a lock, for lists made outside any graph.
+class LooseMemory final : public MemoryResource {
     void* do_allocate(std::size_t bytes, std::size_t alignment) override
     {
-        return ::operator new(bytes, std::align_val_t { alignment });
+        std::lock_guard lock(mutex_);
+        return arena_.take(bytes, alignment);
     }
-    void do_deallocate(void* p, std::size_t, std::size_t alignment) override
-    {
-        ::operator delete(p, std::align_val_t { alignment });
-    }
+    void do_deallocate(void*, std::size_t, std::size_t) override {}
+
+    std::mutex mutex_;
+    Arena arena_;
 };
 
 } // namespace
 
-MemoryResource* heapMemory() noexcept
+MemoryResource* looseMemory() noexcept
 {
-    // Never destroyed, so that a list released during the program's exit
-    // still finds it.
-    static HeapMemory* const heap = new HeapMemory;
-    return heap;
+    // Never destroyed: what it holds may be in use until the program ends.
+    static LooseMemory* const loose = new LooseMemory;
+    return loose;
 }
 
 Arena::~Arena()

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,9 +28,6 @@ private:
     virtual void* do_allocate(std::size_t bytes, std::size_t alignment) = 0;
     virtual void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) = 0;
 };
-
-// The heap, for lists and names made outside any graph.
-MemoryResource* heapMemory() noexcept;
 
 // A load creates millions of small records: nodes, objects, bodies, names and
 // short lists. They are carved one after another from large chunks of pages,
@@ -102,53 +102,159 @@ T* makeIn(MemoryResource* memory, Args&&... args)
     return new (memory->allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
 }
 
-// The allocator of the lists and names a graph holds. Made with an arena it
-// carves from it and frees nothing; made by default it uses the heap. A copy
-// of a list or name is made on the heap, so that it may outlive the graph.
+// Memory for lists made outside any graph, by hand: never released, and safe
+// to use from any thread. A graph's lists take the graph's arena.
+MemoryResource* looseMemory() noexcept;
+
+// A list held by a graph: a pointer and a count, its elements in the graph's
+// memory. Nothing in an arena is destroyed, so a list holds plain values and
+// owns nothing; it is released with its arena. A list made without memory
+// takes looseMemory() once it has elements, and so does a copy, so that a
+// copy may outlive the graph.
 template <class T>
-class ArenaAllocator {
+class List {
+    static constexpr bool kPlain = std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>;
+    static_assert(kPlain, "a list holds plain values: no destructor runs in an arena");
+
 public:
     using value_type = T;
-    using propagate_on_container_move_assignment = std::true_type;
-    using propagate_on_container_swap = std::true_type;
-    using propagate_on_container_copy_assignment = std::false_type;
-    using is_always_equal = std::false_type;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = T&;
+    using const_reference = const T&;
+    using pointer = T*;
+    using const_pointer = const T*;
+    using iterator = T*;
+    using const_iterator = const T*;
 
-    ArenaAllocator() noexcept = default;
-    ArenaAllocator(MemoryResource* memory) noexcept
+    List() = default;
+    explicit List(MemoryResource* memory) noexcept
         : memory_(memory)
     {
     }
-    template <class U>
-    ArenaAllocator(const ArenaAllocator<U>& other) noexcept
-        : memory_(other.memory())
+    List(std::initializer_list<T> values) { assign(values.begin(), values.end()); }
+    List(const List& other) { assign(other.begin(), other.end()); }
+    List(List&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr))
+        , size_(std::exchange(other.size_, 0))
+        , capacity_(std::exchange(other.capacity_, 0))
+        , memory_(other.memory_)
     {
     }
-
-    T* allocate(std::size_t n)
+    List& operator=(const List& other)
     {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T))
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    List& operator=(List&& other) noexcept
+    {
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        memory_ = other.memory_;
+        return *this;
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    bool empty() const noexcept { return size_ == 0; }
+    T* data() noexcept { return data_; }
+    const T* data() const noexcept { return data_; }
+    T* begin() noexcept { return data_; }
+    T* end() noexcept { return data_ + size_; }
+    const T* begin() const noexcept { return data_; }
+    const T* end() const noexcept { return data_ + size_; }
+    T& operator[](std::size_t i) noexcept { return data_[i]; }
+    const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+    T& front() noexcept { return data_[0]; }
+    const T& front() const noexcept { return data_[0]; }
+    T& back() noexcept { return data_[size_ - 1]; }
+    const T& back() const noexcept { return data_[size_ - 1]; }
+
+    void reserve(std::size_t count)
+    {
+        if (count <= capacity_)
+            return;
+        if (count > kMost || count > static_cast<std::size_t>(-1) / sizeof(T))
             throw std::bad_alloc();
-        return static_cast<T*>(memory_->allocate(n * sizeof(T), alignof(T)));
+        MemoryResource* memory = memory_ ? memory_ : looseMemory();
+        T* larger = static_cast<T*>(memory->allocate(count * sizeof(T), alignof(T)));
+        if (size_ != 0)
+            std::memcpy(static_cast<void*>(larger), data_, size_ * sizeof(T));
+        data_ = larger;
+        capacity_ = static_cast<std::uint32_t>(count);
     }
-    void deallocate(T* p, std::size_t n) noexcept { memory_->deallocate(p, n * sizeof(T), alignof(T)); }
+    void push_back(const T& value)
+    {
+        if (size_ == capacity_) {
+            const T copy = value; // `value` may lie in the storage that moves
+            grow(size_ + 1);
+            data_[size_++] = copy;
+            return;
+        }
+        data_[size_++] = value;
+    }
+    template <class... Args>
+    T& emplace_back(Args&&... args)
+    {
+        push_back(T { std::forward<Args>(args)... });
+        return back();
+    }
+    void pop_back() noexcept { --size_; }
+    void clear() noexcept { size_ = 0; }
+    void resize(std::size_t count)
+    {
+        reserve(count);
+        for (std::size_t i = size_; i < count; ++i)
+            new (&data_[i]) T {};
+        size_ = static_cast<std::uint32_t>(count);
+    }
+    template <class Iterator>
+    void assign(Iterator first, Iterator last)
+    {
+        clear();
+        insert(end(), first, last);
+    }
+    // Inserts the values of [first, last), which lie outside the list, before `at`.
+    template <class Iterator>
+    T* insert(const T* at, Iterator first, Iterator last)
+    {
+        const auto offset = static_cast<std::size_t>(at - data_);
+        const auto count = static_cast<std::size_t>(std::distance(first, last));
+        if (count == 0)
+            return data_ + offset;
+        grow(size_ + count);
+        T* place = data_ + offset;
+        if (offset != size_)
+            std::memmove(static_cast<void*>(place + count), place, (size_ - offset) * sizeof(T));
+        std::copy(first, last, place);
+        size_ = static_cast<std::uint32_t>(size_ + count);
+        return place;
+    }
 
-    ArenaAllocator select_on_container_copy_construction() const noexcept { return {}; }
     MemoryResource* memory() const noexcept { return memory_; }
 
-    template <class U>
-    bool operator==(const ArenaAllocator<U>& other) const noexcept
+    friend bool operator==(const List& a, const List& b)
     {
-        return memory_ == other.memory();
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
     }
 
 private:
-    MemoryResource* memory_ = heapMemory();
-};
+    static constexpr std::size_t kMost = 0xFFFFFFFFu;
 
-// A list held by a graph.
-template <class T>
-using List = std::vector<T, ArenaAllocator<T>>;
+    // Room for at least `count`, growing as a vector does.
+    void grow(std::size_t count)
+    {
+        if (count > capacity_)
+            reserve(std::max<std::size_t>(count, std::min<std::size_t>(kMost, 2 * std::size_t { capacity_ })));
+    }
+
+    T* data_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;
+    MemoryResource* memory_ = nullptr;
+};
 
 template <class T>
 bool operator==(const List<T>& list, const std::vector<T>& other)

@@ -1,9 +1,15 @@
 #include "model/byte_stream.h"
 #include "model/values.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 
 namespace NR2003 {
+
+void prepareLargeBlock(void* data, std::size_t bytes) noexcept
+{
+    platform::prepareLargeBlock(data, bytes);
+}
 
 void ByteReader::throwEndOfFile()
 {

@@ -19,7 +19,10 @@
 #include <vector>
 
 #include "model/arena.h"
-#include "platform/platform.h"
+
+namespace platform {
+class InputFile;
+}
 
 // Arrays of numbers are copied between the file and memory as they are.
 static_assert(std::endian::native == std::endian::little, "scene-graph files are little-endian");
@@ -42,6 +45,10 @@ To bitCast(const From& from) noexcept
     std::memcpy(&to, &from, sizeof(To));
     return to;
 }
+
+// Prepares a large block of memory about to be written in full (huge pages,
+// mapped in one step where the system can); smaller blocks are left alone.
+void prepareLargeBlock(void* data, std::size_t bytes) noexcept;
 
 // The single place where a failed format check turns into an error.
 inline void check(bool ok, const char* message)
@@ -138,7 +145,7 @@ public:
             throwEndOfFile();
         List<T> values(memory());
         values.reserve(count);
-        platform::prepareLargeBlock(values.data(), count * sizeof(T));
+        prepareLargeBlock(values.data(), count * sizeof(T));
         while (values.size() < count) {
             const std::size_t whole = static_cast<std::size_t>(end_ - cur_) / sizeof(T);
             if (whole == 0) {
@@ -154,6 +161,33 @@ public:
         }
         fieldStart_ = start;
         return values;
+    }
+
+    // Hands the next `count` values of `width` bytes to `visit(bytes, n)`, a
+    // run of n whole values at a time, straight from the bytes at hand,
+    // without keeping them: a look at values that stay in the file costs the
+    // one read of their bytes. The bytes left must hold them.
+    template <class Visit>
+    void scan(std::uint64_t count, std::size_t width, Visit visit)
+    {
+        const std::uint64_t start = offset();
+        need(count * width);
+        while (count > 0) {
+            const std::size_t whole = static_cast<std::size_t>(end_ - cur_) / width;
+            if (whole == 0) {
+                // A value that runs past the bytes at hand, or none at hand.
+                std::uint8_t value[8];
+                read(std::span<std::uint8_t>(value, width));
+                visit(static_cast<const std::uint8_t*>(value), std::size_t { 1 });
+                --count;
+                continue;
+            }
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count, whole));
+            visit(cur_, n);
+            cur_ += n * width;
+            count -= n;
+        }
+        fieldStart_ = start;
     }
 
     // A name block of `length` bytes: the text before its first zero byte, or
@@ -298,7 +332,7 @@ public:
         if (bytes <= out_.capacity())
             return;
         out_.reserve(bytes);
-        platform::prepareLargeBlock(out_.data() + out_.size(), out_.capacity() - out_.size());
+        prepareLargeBlock(out_.data() + out_.size(), out_.capacity() - out_.size());
     }
 
     void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }

@@ -84,7 +84,7 @@ inline constexpr TypeCode Null = 30;
 inline constexpr TypeCode DescriptorNode = 31;
 } // namespace Code
 
-enum class NodeKind : std::int32_t { Null = 0, Object = 1, Descriptor = 2 };
+enum class NodeKind : std::uint8_t { Null = 0, Object = 1, Descriptor = 2 };
 
 // The type record that object nodes point to.
 struct Descriptor {
@@ -93,9 +93,6 @@ struct Descriptor {
 };
 
 struct Object {
-    // Positions in a file being written; 0 until the writer numbers them.
-    std::int32_t index = 0;
-    std::int32_t descriptorIndex = 0;
     Text name;
     NodeRef descriptorNode;
     // Null exactly for the codes without a body (0 and 5).
@@ -109,7 +106,11 @@ struct Object {
 struct GraphNode {
     NodeKind kind = NodeKind::Null;
     // The type code, kept beside the kind: readers test it for every child.
-    std::int32_t code = static_cast<std::int32_t>(Code::Null);
+    std::int16_t code = static_cast<std::int16_t>(Code::Null);
+    // The position of an object or descriptor in a file being written; 0
+    // until the writer numbers it. It fills what would be padding, so the
+    // numbering costs a loaded graph nothing.
+    std::int32_t index = 0;
     Object* object = nullptr;
     Descriptor* descriptor = nullptr;
 
@@ -221,8 +222,6 @@ private:
     // The objects whose bodies are being read, outermost first. A failed load
     // leaves it as it was when the error was raised.
     std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;
-    // Positions of the descriptor nodes the collection pass has put in the table.
-    std::unordered_map<const GraphNode*, std::int32_t> descriptorPositions_;
     const ReferenceVisitor* visitor_ = nullptr;
     std::size_t visitDepth_ = 0;
 

@@ -14,7 +14,6 @@ namespace NR2003 {
 // type tests it against its own expected value and writes it back unchanged.
 class ObjectData {
 public:
-    virtual ~ObjectData() = default;
 
     // The writer's numbering pass: collectNodeRef on every reference the body
     // holds, in the order write writes them. Bodies without references keep
@@ -35,6 +34,12 @@ protected:
         : version(in.u32())
     {
     }
+    // A body lives in its graph's arena and is never destroyed on its own:
+    // the destructor does nothing, and nothing deletes a body through this
+    // class. Each body type is checked to own nothing (see the registry).
+    ~ObjectData() = default;
+    ObjectData(const ObjectData&) = default;
+    ObjectData& operator=(const ObjectData&) = default;
 };
 
 // What a reference names, for a rule about the type of its node: the node's

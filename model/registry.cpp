@@ -29,8 +29,8 @@ struct ObjectBlock {
 
     template <class... Args>
     ObjectBlock(ObjectHeader&& header, TypeCode code, Args&... args)
-        : node { NodeKind::Object, static_cast<std::int32_t>(code), &object, nullptr }
-        , object { 0, 0, std::move(header.name), header.descriptorNode, &body, header.offset }
+        : node { NodeKind::Object, static_cast<std::int16_t>(code), 0, &object, nullptr }
+        , object { std::move(header.name), header.descriptorNode, &body, header.offset }
         , body(args...)
     {
     }
@@ -42,17 +42,34 @@ struct ObjectBlock<void> {
     Object object;
 
     ObjectBlock(ObjectHeader&& header, TypeCode code)
-        : node { NodeKind::Object, static_cast<std::int32_t>(code), &object, nullptr }
-        , object { 0, 0, std::move(header.name), header.descriptorNode, nullptr, header.offset }
+        : node { NodeKind::Object, static_cast<std::int16_t>(code), 0, &object, nullptr }
+        , object { std::move(header.name), header.descriptorNode, nullptr, header.offset }
     {
     }
 };
+
+// Nothing carved from a graph's arena is ever destroyed, so a body, and every
+// record a body keeps there, must own nothing outside the arena: no member
+// may hold heap memory (a std::string, a std::vector) or a count of shared
+// ownership. A type that is trivially destructible holds only such members,
+// arena types (Text, List, Values) included.
+template <class T>
+inline constexpr bool kOwnsNothing = std::is_trivially_destructible_v<T>;
+
+// The records that bodies keep in the arena beside them.
+constexpr bool kRecordsOwnNothing = kOwnsNothing<AnimationFrame> && kOwnsNothing<ChannelTable::Channel>
+    && kOwnsNothing<RegionMorphRegion> && kOwnsNothing<TextureSegment> && kOwnsNothing<WallTexture>
+    && kOwnsNothing<TSOReferenceEntry> && kOwnsNothing<Track::bumpmap> && kOwnsNothing<Segment::bm_section>
+    && kOwnsNothing<Segment::bs_section>;
+static_assert(kRecordsOwnNothing, "a record in a graph's arena must own nothing: no destructor runs there");
 
 // The body reader of a row: the body's reading constructor, given the graph
 // when its body holds references.
 template <class Body>
 NodeRef readBody(SceneGraph& graph, ByteReader& in, ObjectHeader&& header)
 {
+    constexpr bool kBodyOwnsNothing = std::is_void_v<Body> || kOwnsNothing<Body>;
+    static_assert(kBodyOwnsNothing, "a body in a graph's arena must own nothing: no destructor runs there");
     const TypeCode code = header.descriptorNode->descriptor->code;
     if constexpr (std::is_void_v<Body>)
         return &graph.arena().make<ObjectBlock<void>>(std::move(header), code)->node;

@@ -83,7 +83,7 @@ struct DescriptorBlock {
     Descriptor descriptor;
 
     DescriptorBlock(Text name, TypeCode code)
-        : node { NodeKind::Descriptor, static_cast<std::int32_t>(Code::DescriptorNode), nullptr, &descriptor }
+        : node { NodeKind::Descriptor, static_cast<std::int16_t>(Code::DescriptorNode), 0, nullptr, &descriptor }
         , descriptor { std::move(name), code }
     {
     }

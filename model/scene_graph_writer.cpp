@@ -8,20 +8,19 @@ namespace NR2003 {
 
 void collectNodeRef(const NodeRef& self, SceneGraph& graph)
 {
-    const bool first = self->kind == NodeKind::Object && self->object->index == 0;
+    const bool first = self->kind == NodeKind::Object && self->index == 0;
     if (graph.visitor_)
         (*graph.visitor_)(self, graph.visitDepth_, first);
     if (!first)
         return;
-    Object& object = *self->object;
-    object.index = static_cast<std::int32_t>(graph.nodes.size());
-    // The first table position that holds this very descriptor node; a
-    // descriptor not in the table yet follows its object.
-    const auto known = graph.descriptorPositions_.find(object.descriptorNode.get());
-    object.descriptorIndex = known != graph.descriptorPositions_.end() ? known->second : object.index + 1;
+    self->index = static_cast<std::int32_t>(graph.nodes.size());
     graph.nodes.push_back(self);
-    if (object.descriptorIndex > object.index) {
-        graph.descriptorPositions_.emplace(object.descriptorNode.get(), object.descriptorIndex);
+    // A descriptor keeps the first table position that holds it; one not in
+    // the table yet follows its object.
+    const Object& object = *self->object;
+    GraphNode& descriptor = *object.descriptorNode;
+    if (descriptor.index == 0) {
+        descriptor.index = self->index + 1;
         graph.nodes.push_back(object.descriptorNode);
     }
     if (object.data) {
@@ -40,12 +39,13 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
         return;
     }
     const Object& object = *node->object;
-    out.u32(static_cast<std::uint32_t>(object.index));
-    if (object.index < counter)
+    out.u32(static_cast<std::uint32_t>(node->index));
+    if (node->index < counter)
         return; // a repeated reference is its index alone
     ++counter;
-    out.u32(static_cast<std::uint32_t>(object.descriptorIndex));
-    if (object.descriptorIndex == counter) {
+    const std::int32_t descriptorIndex = object.descriptorNode->index;
+    out.u32(static_cast<std::uint32_t>(descriptorIndex));
+    if (descriptorIndex == counter) {
         out.text(object.descriptorNode->descriptor->name);
         ++counter;
     }
@@ -61,10 +61,8 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
 void SceneGraph::resetNumbering()
 {
     for (const NodeRef& node : nodes) {
-        if (node && node->kind == NodeKind::Object) {
-            node->object->index = 0;
-            node->object->descriptorIndex = 0;
-        }
+        if (node && node->kind != NodeKind::Null)
+            node->index = 0;
     }
 }
 
@@ -72,12 +70,10 @@ void SceneGraph::visitReferences(const ReferenceVisitor& visit)
 {
     resetNumbering();
     nodes.assign({ nullNode() });
-    descriptorPositions_.clear();
     visitor_ = &visit;
     visitDepth_ = 0;
     collectNodeRef(root, *this);
     visitor_ = nullptr;
-    descriptorPositions_.clear();
     resetNumbering();
 }
 
@@ -87,9 +83,7 @@ std::string SceneGraph::serialize()
     out.reserve(static_cast<std::size_t>(loadedSize_));
     resetNumbering();
     nodes.assign({ nullNode() });
-    descriptorPositions_.clear();
     collectNodeRef(root, *this);
-    descriptorPositions_.clear();
 
     out_ = &out;
     std::int32_t counter = 1;

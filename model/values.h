@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <span>
 #include <type_traits>
 #include <vector>
 
 #include "model/byte_stream.h"
-#include "platform/platform.h"
 
 namespace NR2003 {
 
@@ -19,6 +20,46 @@ namespace NR2003 {
 // unchanged since it was opened, before and after the read; throws
 // FormatError "The file changed after it was loaded." otherwise.
 void readUnchanged(platform::InputFile& file, std::uint64_t offset, std::uint8_t* into, std::size_t size);
+
+// The largest of `count` values stored at `bytes`, at any alignment; 0 for
+// none. Written in lanes so that compilers turn it into vector code: large
+// index arrays are scanned at the speed of their read.
+template <class T>
+    requires std::is_integral_v<T>
+T largestIn(const std::uint8_t* bytes, std::size_t count)
+{
+    if (count == 0)
+        return T {};
+    constexpr std::size_t kLanes = 16 / sizeof(T);
+    T first;
+    std::memcpy(&first, bytes, sizeof first);
+    T a[kLanes];
+    T b[kLanes];
+    std::fill(std::begin(a), std::end(a), first);
+    std::fill(std::begin(b), std::end(b), first);
+    std::size_t i = 0;
+    for (; i + 2 * kLanes <= count; i += 2 * kLanes) {
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            T x;
+            T y;
+            std::memcpy(&x, bytes + (i + j) * sizeof(T), sizeof x);
+            std::memcpy(&y, bytes + (i + kLanes + j) * sizeof(T), sizeof y);
+            a[j] = a[j] < x ? x : a[j];
+            b[j] = b[j] < y ? y : b[j];
+        }
+    }
+    T best = first;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+        best = best < a[j] ? a[j] : best;
+        best = best < b[j] ? b[j] : best;
+    }
+    for (; i < count; ++i) {
+        T value;
+        std::memcpy(&value, bytes + i * sizeof(T), sizeof value);
+        best = best < value ? value : best;
+    }
+    return best;
+}
 
 // Nothing in a load needs the values of a large array but their largest, so
 // the load leaves them in the file: a plain load then costs less than reading
@@ -49,7 +90,7 @@ public:
         void* at = in.memory()->allocate(sizeof(Header) + count * sizeof(T), alignof(Header));
         values.header_ = new (at) Header { count, {} };
         T* into = values.header_->inlineValues();
-        platform::prepareLargeBlock(into, count * sizeof(T));
+        prepareLargeBlock(into, count * sizeof(T));
         in.readArray(std::span<T>(into, count));
         if constexpr (std::is_integral_v<T>)
             values.header_->largest.value = largestOf(std::span<const T>(into, count));
@@ -68,13 +109,12 @@ public:
         auto* inFile = new (at) InFile { { count | kInFile, {} }, in.file().get(), in.offset() };
         values.header_ = &inFile->header;
         if constexpr (std::is_integral_v<T>) {
-            T part[4096];
-            for (std::size_t done = 0; done < count;) {
-                const std::size_t n = std::min(count - done, std::size(part));
-                in.readArray(std::span<T>(part, n));
-                inFile->header.largest.value = std::max(inFile->header.largest.value, largestOf(std::span<const T>(part, n)));
-                done += n;
-            }
+            // The values are looked at where the reader holds them, never copied.
+            T& largest = inFile->header.largest.value;
+            largest = std::numeric_limits<T>::lowest();
+            in.scan(count, sizeof(T), [&largest](const std::uint8_t* bytes, std::size_t n) {
+                largest = std::max(largest, largestIn<T>(bytes, n));
+            });
             // A check on the array points at its start, as for one read.
             in.markField(inFile->offset);
         } else {
@@ -160,7 +200,7 @@ private:
     static T largestOf(std::span<const T> values)
     {
         if constexpr (std::is_integral_v<T>)
-            return values.empty() ? T {} : *std::max_element(values.begin(), values.end());
+            return largestIn<T>(reinterpret_cast<const std::uint8_t*>(values.data()), values.size());
         else
             return T {};
     }

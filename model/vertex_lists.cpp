@@ -1,6 +1,8 @@
 #include "model/vertex_lists.h"
 
 #include <algorithm>
+#include <bit>
+#include <new>
 
 
 namespace NR2003 {
@@ -103,13 +105,46 @@ Verdict BaseVertexList::firstInconsistency() const
     return {};
 }
 
+const ChannelTable::Channel& ChannelTable::operator[](std::size_t i) const
+{
+    static const Channel none {};
+    if (i >= kCount || (present_ >> i & 1) == 0)
+        return none;
+    const unsigned below = (1u << i) - 1;
+    return held_[std::popcount(static_cast<unsigned>(present_) & below)];
+}
+
+void ChannelTable::keep(const std::array<Channel, kCount>& all, MemoryResource* memory)
+{
+    std::size_t count = 0;
+    present_ = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (!all[i][0].empty() || !all[i][1].empty()) {
+            present_ = static_cast<std::uint16_t>(present_ | 1u << i);
+            ++count;
+        }
+    }
+    if (count == 0) {
+        held_ = nullptr;
+        return;
+    }
+    auto* held = static_cast<Channel*>(memory->allocate(count * sizeof(Channel), alignof(Channel)));
+    for (std::size_t i = 0, at = 0; i < kCount; ++i) {
+        if (present_ >> i & 1)
+            new (&held[at++]) Channel(all[i]);
+    }
+    held_ = held;
+}
+
 void BaseVertexList::readChannels(ByteReader& in)
 {
-    for (std::size_t i = 0; i < channels.size(); ++i) {
-        for (auto& array : channels[i])
+    std::array<Channel, ChannelTable::kCount> all;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        for (auto& array : all[i])
             array = readVertexArray(in, vertices.vertexCount);
-        channelPresent[i] = !channels[i][0].empty() || !channels[i][1].empty();
+        channelPresent[i] = !all[i][0].empty() || !all[i][1].empty();
     }
+    channels.keep(all, in.memory());
 }
 
 void BaseVertexList::writeChannels(ByteWriter& out) const

@@ -19,6 +19,58 @@ struct VertexArrays {
     std::array<Values<double>, 3> normals;
 };
 
+// The twelve channels of a vertex list, each a pair of arrays. Most lists fill
+// a few: only those take memory, in channel order, and every other channel
+// reads as a pair of empty arrays.
+class ChannelTable {
+public:
+    using Channel = std::array<Values<double>, 2>;
+    static constexpr std::size_t kCount = 12;
+
+    const Channel& operator[](std::size_t i) const;
+    static constexpr std::size_t size() { return kCount; }
+
+    class Iterator {
+    public:
+        using value_type = Channel;
+        using difference_type = std::ptrdiff_t;
+
+        Iterator() = default;
+        Iterator(const ChannelTable* table, std::size_t at)
+            : table_(table)
+            , at_(at)
+        {
+        }
+        const Channel& operator*() const { return (*table_)[at_]; }
+        Iterator& operator++()
+        {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator before = *this;
+            ++at_;
+            return before;
+        }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+
+    private:
+        const ChannelTable* table_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    Iterator begin() const { return { this, 0 }; }
+    Iterator end() const { return { this, kCount }; }
+
+    // Keeps the channels of `all` that hold an array, in `memory`.
+    void keep(const std::array<Channel, kCount>& all, MemoryResource* memory);
+
+private:
+    // The channels kept, one for each bit of `present_`, in channel order.
+    const Channel* held_ = nullptr;
+    std::uint16_t present_ = 0;
+};
+
 // The part every vertex list body begins with: version, marker, vertices.
 // The derived readers go on with the channels, which the base keeps and
 // writes but does not read.
@@ -30,12 +82,12 @@ public:
 
     std::uint32_t vertexCount() const { return vertices.vertexCount; }
 
-    using Channel = std::array<Values<double>, 2>;
+    using Channel = ChannelTable::Channel;
 
     // Set by the derived readers for each channel with a non-empty array.
     std::array<bool, 12> channelPresent {};
     VertexArrays vertices;
-    std::array<Channel, 12> channels;
+    ChannelTable channels;
 
 protected:
     // The 24 channel arrays, each empty or one value per vertex of the list.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/byte_stream.h"
+#include "model/values.h"
 #include "model/graph.h"
 #include "model/vertex_lists.h"
 #include "tests/fixture/bytes.h"
@@ -135,6 +136,52 @@ TEST(BulkReading, ArraysReadTheSameFromMemoryAndStreams)
         ByteReader in(source, s.bytes.size(), c.block);
         readSample(in, s);
     }
+}
+
+// A scan sees every value once, in order, also where a value straddles two
+// blocks, and leaves a later check pointing at the array's start.
+TEST(BulkReading, ScanSeesEveryValueAcrossBlocks)
+{
+    const Sample s = sample(1000);
+    for (std::size_t block : { std::size_t { 8 }, std::size_t { 13 }, std::size_t { 64 }, std::size_t { 1 } << 20 }) {
+        SCOPED_TRACE(block);
+        ChunkSource source(s.bytes.span(), 7, s.bytes.size());
+        ByteReader in(source, s.bytes.size(), block);
+        in.u8();
+        in.readVector<double>(s.doubles.size());
+        const std::uint64_t start = in.offset();
+        std::vector<std::uint32_t> seen;
+        in.scan(s.words.size(), 4, [&seen](const std::uint8_t* bytes, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint32_t value;
+                std::memcpy(&value, bytes + 4 * i, 4);
+                seen.push_back(value);
+            }
+        });
+        EXPECT_EQ(seen, s.words);
+        EXPECT_EQ(in.fieldStart(), start);
+        EXPECT_EQ(in.offset(), start + 4 * s.words.size());
+    }
+}
+
+// The largest of whole numbers at any alignment, wherever in the lanes or the
+// tail it lies, negative ones included.
+TEST(BulkReading, LargestIsFoundWhereverItLies)
+{
+    for (std::size_t count = 1; count <= 40; ++count) {
+        for (std::size_t at = 0; at < count; ++at) {
+            std::vector<std::uint8_t> bytes(1 + 8 * count);
+            std::vector<std::uint32_t> words(count, 7);
+            std::vector<std::int64_t> longs(count, -9);
+            words[at] = 0xFFFFFFF0u;
+            longs[at] = -2;
+            std::memcpy(bytes.data() + 1, words.data(), 4 * count);
+            EXPECT_EQ(NR2003::largestIn<std::uint32_t>(bytes.data() + 1, count), 0xFFFFFFF0u) << count << " " << at;
+            std::memcpy(bytes.data() + 1, longs.data(), 8 * count);
+            EXPECT_EQ(NR2003::largestIn<std::int64_t>(bytes.data() + 1, count), -2) << count << " " << at;
+        }
+    }
+    EXPECT_EQ(NR2003::largestIn<std::uint32_t>(nullptr, 0), 0u);
 }
 
 TEST(BulkReading, ArrayBeyondTheBytesLeftEndsTheFileAndMovesNothing)
@@ -323,6 +370,43 @@ TEST(GraphMemory, ASharedNodeOutlivesItsGraph)
         EXPECT_EQ(list.vertices.positions[1].read(), expected);
         root.reset();
     }).join();
+}
+
+// A list in an arena behaves as a vector of plain values: it grows in its
+// arena, even from one of its own elements, inserts in the middle, and a
+// copy is a list of its own, in memory that outlives the arena.
+TEST(GraphMemory, AListGrowsInItsArenaAndCopiesApart)
+{
+    std::vector<std::uint32_t> copied;
+    {
+        NR2003::Arena arena;
+        NR2003::List<std::uint32_t> list(&arena);
+        list.push_back(5);
+        for (std::uint32_t i = 0; i < 100; ++i)
+            list.push_back(list.front() + i); // the element may move as the list grows
+        EXPECT_EQ(list.size(), 101u);
+        EXPECT_EQ(list.back(), 104u);
+        const std::uint32_t middle[] = { 1, 2, 3 };
+        list.insert(list.begin() + 1, std::begin(middle), std::end(middle));
+        EXPECT_EQ(std::vector<std::uint32_t>(list.begin(), list.begin() + 5), (std::vector<std::uint32_t> { 5, 1, 2, 3, 5 }));
+        EXPECT_EQ(list.memory(), &arena);
+
+        NR2003::List<std::uint32_t> copy = list;
+        copy[0] = 99;
+        copy.push_back(7);
+        EXPECT_EQ(list[0], 5u);
+        EXPECT_EQ(list.size(), 104u);
+        EXPECT_NE(copy.data(), list.data());
+        list.resize(2);
+        EXPECT_EQ(std::vector<std::uint32_t>(list.begin(), list.end()), (std::vector<std::uint32_t> { 5, 1 }));
+        arena.rewind();
+        // The arena's pages are handed out again; the copy is not among them.
+        std::memset(arena.take(1 << 16, 8), 0xAB, 1 << 16);
+        copied.assign(copy.begin(), copy.end());
+    }
+    ASSERT_EQ(copied.size(), 105u);
+    EXPECT_EQ(copied.front(), 99u);
+    EXPECT_EQ(copied.back(), 7u);
 }
 
 TEST(GraphMemory, ARewoundArenaHandsOutTheSameMemoryAgain)

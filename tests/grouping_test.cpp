@@ -34,11 +34,11 @@ NodeRef objectOfCode(TypeCode code)
     static NR2003::Arena arena;
     auto* descriptor = arena.make<GraphNode>();
     descriptor->kind = NodeKind::Descriptor;
-    descriptor->code = static_cast<std::int32_t>(Code::DescriptorNode);
+    descriptor->code = static_cast<std::int16_t>(Code::DescriptorNode);
     descriptor->descriptor = arena.make<Descriptor>(Descriptor { {}, code });
     auto* node = arena.make<GraphNode>();
     node->kind = NodeKind::Object;
-    node->code = static_cast<std::int32_t>(code);
+    node->code = static_cast<std::int16_t>(code);
     node->object = arena.make<Object>();
     node->object->descriptorNode = descriptor;
     return node;
