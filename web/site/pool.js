@@ -122,10 +122,15 @@ function workerFor(set) {
     return pool[0].holding(set);
 }
 
-// Checks `paths` of `set` on the pool, handing each part to `onPart` as it
-// comes. Ends early when `stop` is called; the paths not reached stay
-// without a part. Returns whether every path was checked.
-async function checkOnPool(set, paths, onPart, names, validate) {
+// Files go to a worker in batches of up to this many files and (beyond the
+// first) bytes: one message for many small files, and a large one alone.
+const kBatchFiles = 32;
+const kBatchBytes = 16 << 20;
+
+// Checks `paths` of `set` on the pool, handing the parts to `onParts` as
+// they come, a batch at a time. Ends early when `stop` is called; the paths
+// not reached stay without a part. Returns whether every path was checked.
+async function checkOnPool(set, paths, onParts, names, validate) {
     // The largest files first (a stable sort: the rest in the order given), so
     // that a big track does not start last while the other workers stand
     // idle. Each entry still shows in its place in path order.
@@ -135,30 +140,73 @@ async function checkOnPool(set, paths, onPart, names, validate) {
     while (pool.length < size)
         pool.push(new Checker());
     state.run = RunState.Checking;
+    // The next batch: smaller as the queue empties, so that the workers end
+    // together.
+    const nextBatch = () => {
+        const most = Math.max(1, Math.min(kBatchFiles, Math.floor(queue.length / (4 * size))));
+        const batch = [queue.shift()];
+        let total = bytes(batch[0]);
+        while (batch.length < most && queue.length && total + bytes(queue[0]) <= kBatchBytes) {
+            total += bytes(queue[0]);
+            batch.push(queue.shift());
+        }
+        return batch;
+    };
+    // A fresh worker for `slot` in place of one that failed.
+    const replace = (slot, checker, error) => {
+        if (pool[slot] === checker) {
+            checker.end(error || new Error('Replaced.'));
+            pool[slot] = new Checker();
+        }
+        return pool[slot].holding(set);
+    };
+    // The part of `path` from a fresh worker for `slot` (in place of
+    // `checker`, which failed); the check's own when it does not end that
+    // worker too (or the worker ended with `error` already), the failed
+    // part otherwise. Null when the run is stopped meanwhile.
+    const checkAlone = async (slot, checker, path, error) => {
+        if (!error) {
+            checker = replace(slot, checker, null);
+            try {
+                return (await checker.request({ kind: 'check', paths: [path], names, validate }))[0];
+            } catch (lost) {
+                error = lost;
+            }
+        }
+        if (state.run !== RunState.Checking)
+            return null;
+        return replace(slot, checker, error).request({ kind: 'failed', path, message: error.message });
+    };
     const work = async (slot) => {
         while (queue.length && state.run === RunState.Checking) {
-            let checker = pool[slot].holding(set);
-            const path = queue.shift();
-            let part;
+            const checker = pool[slot].holding(set);
+            const batch = nextBatch();
+            let parts;
             try {
-                part = await checker.request({ kind: 'check', path, names, validate });
+                parts = await checker.request({ kind: 'check', paths: batch, names, validate });
             } catch (error) {
                 if (state.run !== RunState.Checking)
                     return;
-                // The worker died with the file: a fresh one for the rest,
-                // which also writes this file's part.
-                if (pool[slot] === checker)
-                    pool[slot] = new Checker();
-                checker = pool[slot].holding(set);
-                part = await checker.request({ kind: 'failed', path, message: error.message });
+                // The worker died with the batch: a fresh one checks each of
+                // its files alone, so that only a file that ends a worker
+                // too is reported with what the browser said.
+                parts = [];
+                for (const path of batch) {
+                    const part = await checkAlone(slot, checker, path, batch.length > 1 ? null : error);
+                    if (!part)
+                        return;
+                    parts.push(part);
+                }
             }
-            part.path = path;
-            set.parts.set(path, part);
-            onPart(part);
+            parts.forEach((part, i) => {
+                part.path = batch[i];
+                set.parts.set(batch[i], part);
+            });
+            onParts(parts);
         }
     };
-    // Two requests in flight per worker: the next file is waiting in the
-    // worker when one ends, rather than a round trip through the page away.
+    // Two batches in flight per worker: the next is waiting in the worker
+    // when one ends, rather than a round trip through the page away.
     await Promise.all(Array.from({ length: 2 * size }, (_, i) => work(i % size)));
     const finished = state.run === RunState.Checking;
     state.run = RunState.Idle;
