@@ -33,6 +33,7 @@ async function runOnPage(files) {
         throw error;
     }
     const again = set.add(files);
+    layOut(set, set.files.size);
     byId('message').textContent = await set.plan();
     const targets = set.targets;
     byId('set-heading').textContent = plural(set.files.size, 'file', 'files') + ' in the set, ' +

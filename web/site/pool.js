@@ -115,6 +115,17 @@ function poolSize() {
     return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));
 }
 
+// Lays `set` out in as many workers as will check its `count` files, at
+// once: handing a worker thousands of files takes the browser a while, which
+// is then spent while the set is planned and configured.
+function layOut(set, count) {
+    const size = Math.min(poolSize(), Math.max(1, count));
+    while (pool.length < size)
+        pool.push(new Checker());
+    for (const checker of pool.slice(0, size))
+        checker.holding(set);
+}
+
 // A worker of the pool with `set` laid out, for what is asked of the whole set.
 function workerFor(set) {
     if (!pool.length)
@@ -231,9 +242,20 @@ async function ordered(set) {
 // check's report on what `set` holds checked: {json, text} as bytes, the JSON
 // as an object whose paths are as given, and the module's view of the set.
 async function report(set) {
-    const parts = Array.from(set.parts.values(), (part) => ({ path: part.path, packed: part.packed, json: part.json, text: part.text }));
+    const parts = Array.from(set.parts.values(), (part) => ({
+        path: part.path, packed: part.packed, needsFixing: part.view.needsFixing, json: part.json, text: part.text }));
     const assembled = await service.request({ kind: 'assemble', parts });
-    const object = JSON.parse(new TextDecoder('utf-8').decode(assembled.json));
-    object.files.forEach((record, i) => { record.path = assembled.view.paths[i]; });
-    return { json: assembled.json, text: assembled.text, status: assembled.status, object, view: assembled.view };
+    // The report as an object is read from its JSON when first asked for:
+    // the page itself shows only the view.
+    let object = null;
+    return {
+        json: assembled.json, text: assembled.text, status: assembled.status, view: assembled.view,
+        get object() {
+            if (!object) {
+                object = JSON.parse(new TextDecoder('utf-8').decode(assembled.json));
+                object.files.forEach((record, i) => { record.path = assembled.view.paths[i]; });
+            }
+            return object;
+        },
+    };
 }

@@ -269,7 +269,7 @@ function failed(path, message) {
 function assemble(parts) {
     let size = 0;
     const paths = parts.map((entry) => utf8.encode(entry.path));
-    parts.forEach((entry, i) => { size += 16 + paths[i].length + entry.json.length + entry.text.length; });
+    parts.forEach((entry, i) => { size += 20 + paths[i].length + entry.json.length + entry.text.length; });
     const data = new Uint8Array(size);
     const words = new DataView(data.buffer);
     let at = 0;
@@ -280,7 +280,8 @@ function assemble(parts) {
     };
     parts.forEach((entry, i) => {
         words.setUint32(at, entry.packed, true);
-        at += 4;
+        words.setUint32(at + 4, entry.needsFixing ? 1 : 0, true);
+        at += 8;
         put(paths[i]);
         put(entry.json);
         put(entry.text);
@@ -371,7 +372,8 @@ async function fix(path) {
 //   config     {names, validate} -> {status, file, settings | error}: the set's meshtool.toml
 //   check      {paths, names, validate} -> [part]: each path's {packed, json, text, view}, in the order given
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
-//   assemble   {parts: [{path, packed, json, text}]} -> {status, json, text, view}: check's report
+//   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view}: check's report,
+//              needsFixing as the part's view said
 //   order      {paths} -> {paths, nothing}: what check takes, in its order
 //   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
 //   fix        {path} -> {view, bytes}: meshtool fix of a file of the set laid out
