@@ -110,6 +110,8 @@ class Checker {
 const problem = startProblem();
 const service = problem ? null : new Checker();
 let pool = [];
+// The workers that check the files of a failed batch alone (checkOnPool).
+const retrying = new Set();
 
 function poolSize() {
     return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));
@@ -163,30 +165,41 @@ async function checkOnPool(set, paths, onParts, names, validate) {
         }
         return batch;
     };
-    // A fresh worker for `slot` in place of one that failed.
-    const replace = (slot, checker, error) => {
-        if (pool[slot] === checker) {
-            checker.end(error || new Error('Replaced.'));
-            pool[slot] = new Checker();
-        }
-        return pool[slot].holding(set);
-    };
-    // The part of `path` from a fresh worker for `slot` (in place of
-    // `checker`, which failed); the check's own when it does not end that
-    // worker too (or the worker ended with `error` already), the failed
-    // part otherwise. Null when the run is stopped meanwhile.
-    const checkAlone = async (slot, checker, path, error) => {
-        if (!error) {
-            checker = replace(slot, checker, null);
-            try {
-                return (await checker.request({ kind: 'check', paths: [path], names, validate }))[0];
-            } catch (lost) {
-                error = lost;
+    // The parts of `batch`, each file checked alone on a worker of its own,
+    // which nothing else shares: a file that ends that worker is the one that
+    // ends it, and is reported with what the browser said. Null when the run
+    // is stopped meanwhile.
+    const checkAlone = async (batch) => {
+        const parts = [];
+        let alone = null;
+        const end = () => {
+            alone.end(new Error('Done.'));
+            retrying.delete(alone);
+        };
+        const fresh = () => {
+            if (alone)
+                end();
+            alone = new Checker().holding(set);
+            retrying.add(alone);
+            return alone;
+        };
+        try {
+            for (const path of batch) {
+                if (state.run !== RunState.Checking)
+                    return null;
+                try {
+                    parts.push((await (alone || fresh()).request({ kind: 'check', paths: [path], names, validate }))[0]);
+                } catch (error) {
+                    if (state.run !== RunState.Checking)
+                        return null;
+                    parts.push(await fresh().request({ kind: 'failed', path, message: error.message }));
+                }
             }
+            return parts;
+        } finally {
+            if (alone)
+                end();
         }
-        if (state.run !== RunState.Checking)
-            return null;
-        return replace(slot, checker, error).request({ kind: 'failed', path, message: error.message });
     };
     const work = async (slot) => {
         while (queue.length && state.run === RunState.Checking) {
@@ -198,16 +211,16 @@ async function checkOnPool(set, paths, onParts, names, validate) {
             } catch (error) {
                 if (state.run !== RunState.Checking)
                     return;
-                // The worker died with the batch: a fresh one checks each of
-                // its files alone, so that only a file that ends a worker
-                // too is reported with what the browser said.
-                parts = [];
-                for (const path of batch) {
-                    const part = await checkAlone(slot, checker, path, batch.length > 1 ? null : error);
-                    if (!part)
-                        return;
-                    parts.push(part);
+                // The worker died with the batch, or with the other batch it
+                // held: a fresh one takes its place, and each file of the
+                // batch is checked again alone.
+                if (pool[slot] === checker) {
+                    checker.end(error);
+                    pool[slot] = new Checker();
                 }
+                parts = await checkAlone(batch);
+                if (!parts)
+                    return;
             }
             parts.forEach((part, i) => {
                 part.path = batch[i];
@@ -224,13 +237,15 @@ async function checkOnPool(set, paths, onParts, names, validate) {
     return finished;
 }
 
-// Ends the run at once: the pool's workers are ended, with what they hold.
+// Ends the run at once: the pool's workers are ended, with what they hold,
+// and those that check files alone.
 function stop() {
     if (state.run !== RunState.Checking)
         return;
     state.run = RunState.Stopping;
-    for (const checker of pool)
+    for (const checker of [...pool, ...retrying])
         checker.end(new Error('Stopped.'));
+    retrying.clear();
     pool = [];
 }
 
