@@ -230,14 +230,19 @@ EMSCRIPTEN_KEEPALIVE int failedOne(const char* path, std::size_t size, const cha
 }
 
 // The report of a whole check from its files' parts, given in any order as
-// `size` bytes: per file its status as checkOne returned it, then the path,
-// the JSON member and the text part, each as a 32-bit little-endian value
-// (the status; a length and its bytes). The
-// JSON report goes to the output, the text report to the error stream;
-// returns check's exit status.
+// `size` bytes: per file its status as checkOne returned it, whether its
+// view said it needs fixing (1) or not (0), then the path, the JSON member
+// and the text part, each as a 32-bit little-endian value (the status and
+// the flag; a length and its bytes). The JSON report goes to the output, the
+// text report to the error stream; returns check's exit status.
 EMSCRIPTEN_KEEPALIVE int assemble(const unsigned char* data, std::size_t size)
 {
     std::vector<meshprobe::CheckedFile> files;
+    // For the set's view, which counts the files that need fixing: each file
+    // with its path, its text and, as its record, one that says just that.
+    // The file's verdict was found when it was checked, and its whole record
+    // is not read again.
+    std::vector<meshprobe::CheckedFile> verdicts;
     std::size_t at = 0;
     const auto word = [&] {
         std::uint32_t value = 0;
@@ -257,14 +262,19 @@ EMSCRIPTEN_KEEPALIVE int assemble(const unsigned char* data, std::size_t size)
         file.fails = (status & 4) != 0;
         file.filtered = (status & 8) != 0;
         file.ignored = status >> 4;
+        const bool needsFixing = (word() & 1) != 0;
         part(file.path);
         part(file.json);
         part(file.text);
+        meshprobe::CheckedFile verdict;
+        verdict.path = file.path;
+        verdict.text = file.text;
+        verdict.json = needsFixing ? R"({"status":"failed"})" : R"({"status":"ok"})";
+        verdicts.push_back(std::move(verdict));
         files.push_back(std::move(file));
     }
-    std::vector<meshprobe::CheckedFile> kept = files;
     meshprobe::AssembledCheck report = meshprobe::assembleCheck(std::move(files));
-    view = meshprobe::pageSetView(kept, report);
+    view = meshprobe::pageSetView(verdicts, report);
     out = std::move(report.json);
     err = std::move(report.text);
     return report.status;

@@ -30,6 +30,7 @@ window.meshprobe = {
         const set = new FileSet();
         set.add(blobs);
         const done = state.runs.then(async () => {
+            layOut(set, set.files.size);
             await set.plan();
             const config = await configuration(set, names, validate);
             if (config.error)

@@ -33,6 +33,7 @@ async function runOnPage(files) {
         throw error;
     }
     const again = set.add(files);
+    layOut(set, set.files.size);
     byId('message').textContent = await set.plan();
     const targets = set.targets;
     byId('set-heading').textContent = plural(set.files.size, 'file', 'files') + ' in the set, ' +
@@ -72,11 +73,28 @@ async function runOnPage(files) {
     byId('stop').hidden = false;
     byId('actions').hidden = true;
     label.textContent = 'Checking ' + plural(toCheck.length, 'file', 'files') + ' on ' + plural(Math.min(poolSize(), toCheck.length), 'worker', 'workers') + '\u2026';
-    const finished = await checkOnPool(set, toCheck, (part) => {
-        progress.value = ++done;
+    // The entries and the progress change once a frame, with every part
+    // that came since the last one.
+    let shown = [];
+    let frame = 0;
+    const show = () => {
+        frame = 0;
+        for (const path of shown)
+            setEntry(path);
+        shown = [];
+        progress.value = done;
         label.textContent = 'Checked ' + done + ' of ' + toCheck.length + '\u2026';
-        setEntry(part.path);
+    };
+    const finished = await checkOnPool(set, toCheck, (parts) => {
+        done += parts.length;
+        for (const part of parts)
+            shown.push(part.path);
+        frame = frame || requestAnimationFrame(show);
     }, state.names, state.validate);
+    if (frame) {
+        cancelAnimationFrame(frame);
+        show();
+    }
     progress.hidden = true;
     byId('stop').hidden = true;
     if (!finished) {

@@ -110,9 +110,22 @@ class Checker {
 const problem = startProblem();
 const service = problem ? null : new Checker();
 let pool = [];
+// The workers that check the files of a failed batch alone (checkOnPool).
+const retrying = new Set();
 
 function poolSize() {
     return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));
+}
+
+// Lays `set` out in as many workers as will check its `count` files, at
+// once: handing a worker thousands of files takes the browser a while, which
+// is then spent while the set is planned and configured.
+function layOut(set, count) {
+    const size = Math.min(poolSize(), Math.max(1, count));
+    while (pool.length < size)
+        pool.push(new Checker());
+    for (const checker of pool.slice(0, size))
+        checker.holding(set);
 }
 
 // A worker of the pool with `set` laid out, for what is asked of the whole set.
@@ -122,10 +135,15 @@ function workerFor(set) {
     return pool[0].holding(set);
 }
 
-// Checks `paths` of `set` on the pool, handing each part to `onPart` as it
-// comes. Ends early when `stop` is called; the paths not reached stay
-// without a part. Returns whether every path was checked.
-async function checkOnPool(set, paths, onPart, names, validate) {
+// Files go to a worker in batches of up to this many files and (beyond the
+// first) bytes: one message for many small files, and a large one alone.
+const kBatchFiles = 32;
+const kBatchBytes = 16 << 20;
+
+// Checks `paths` of `set` on the pool, handing the parts to `onParts` as
+// they come, a batch at a time. Ends early when `stop` is called; the paths
+// not reached stay without a part. Returns whether every path was checked.
+async function checkOnPool(set, paths, onParts, names, validate) {
     // The largest files first (a stable sort: the rest in the order given), so
     // that a big track does not start last while the other workers stand
     // idle. Each entry still shows in its place in path order.
@@ -135,43 +153,99 @@ async function checkOnPool(set, paths, onPart, names, validate) {
     while (pool.length < size)
         pool.push(new Checker());
     state.run = RunState.Checking;
+    // The next batch: smaller as the queue empties, so that the workers end
+    // together.
+    const nextBatch = () => {
+        const most = Math.max(1, Math.min(kBatchFiles, Math.floor(queue.length / (4 * size))));
+        const batch = [queue.shift()];
+        let total = bytes(batch[0]);
+        while (batch.length < most && queue.length && total + bytes(queue[0]) <= kBatchBytes) {
+            total += bytes(queue[0]);
+            batch.push(queue.shift());
+        }
+        return batch;
+    };
+    // The parts of `batch`, each file checked alone on a worker of its own,
+    // which nothing else shares: a file that ends that worker is the one that
+    // ends it, and is reported with what the browser said. Null when the run
+    // is stopped meanwhile.
+    const checkAlone = async (batch) => {
+        const parts = [];
+        let alone = null;
+        const end = () => {
+            alone.end(new Error('Done.'));
+            retrying.delete(alone);
+        };
+        const fresh = () => {
+            if (alone)
+                end();
+            alone = new Checker().holding(set);
+            retrying.add(alone);
+            return alone;
+        };
+        try {
+            for (const path of batch) {
+                if (state.run !== RunState.Checking)
+                    return null;
+                try {
+                    parts.push((await (alone || fresh()).request({ kind: 'check', paths: [path], names, validate }))[0]);
+                } catch (error) {
+                    if (state.run !== RunState.Checking)
+                        return null;
+                    parts.push(await fresh().request({ kind: 'failed', path, message: error.message }));
+                }
+            }
+            return parts;
+        } finally {
+            if (alone)
+                end();
+        }
+    };
     const work = async (slot) => {
         while (queue.length && state.run === RunState.Checking) {
-            let checker = pool[slot].holding(set);
-            const path = queue.shift();
-            let part;
+            const checker = pool[slot].holding(set);
+            const batch = nextBatch();
+            let parts;
             try {
-                part = await checker.request({ kind: 'check', path, names, validate });
+                parts = await checker.request({ kind: 'check', paths: batch, names, validate });
             } catch (error) {
                 if (state.run !== RunState.Checking)
                     return;
-                // The worker died with the file: a fresh one for the rest,
-                // which also writes this file's part.
-                if (pool[slot] === checker)
+                // The worker died with the batch, or with the other batch it
+                // held: a fresh one takes its place, and each file of the
+                // batch is checked again alone.
+                if (pool[slot] === checker) {
+                    checker.end(error);
                     pool[slot] = new Checker();
-                checker = pool[slot].holding(set);
-                part = await checker.request({ kind: 'failed', path, message: error.message });
+                }
+                parts = await checkAlone(batch);
+                if (!parts)
+                    return;
             }
-            part.path = path;
-            set.parts.set(path, part);
-            onPart(part);
+            parts.forEach((part, i) => {
+                part.path = batch[i];
+                set.parts.set(batch[i], part);
+            });
+            onParts(parts);
         }
     };
-    // Two requests in flight per worker: the next file is waiting in the
-    // worker when one ends, rather than a round trip through the page away.
+    // Two batches in flight per worker: the next is waiting in the worker
+    // when one ends, rather than a round trip through the page away.
     await Promise.all(Array.from({ length: 2 * size }, (_, i) => work(i % size)));
     const finished = state.run === RunState.Checking;
     state.run = RunState.Idle;
     return finished;
 }
 
-// Ends the run at once: the pool's workers are ended, with what they hold.
+// Ends the run at once: the pool's workers are ended, with what they hold,
+// and those that check files alone.
 function stop() {
     if (state.run !== RunState.Checking)
         return;
     state.run = RunState.Stopping;
-    for (const checker of pool)
+    for (const checker of [...pool, ...retrying])
         checker.end(new Error('Stopped.'));
+    retrying.clear();
     pool = [];
 }
 
@@ -183,9 +257,20 @@ async function ordered(set) {
 // check's report on what `set` holds checked: {json, text} as bytes, the JSON
 // as an object whose paths are as given, and the module's view of the set.
 async function report(set) {
-    const parts = Array.from(set.parts.values(), (part) => ({ path: part.path, packed: part.packed, json: part.json, text: part.text }));
+    const parts = Array.from(set.parts.values(), (part) => ({
+        path: part.path, packed: part.packed, needsFixing: part.view.needsFixing, json: part.json, text: part.text }));
     const assembled = await service.request({ kind: 'assemble', parts });
-    const object = JSON.parse(new TextDecoder('utf-8').decode(assembled.json));
-    object.files.forEach((record, i) => { record.path = assembled.view.paths[i]; });
-    return { json: assembled.json, text: assembled.text, status: assembled.status, object, view: assembled.view };
+    // The report as an object is read from its JSON when first asked for:
+    // the page itself shows only the view.
+    let object = null;
+    return {
+        json: assembled.json, text: assembled.text, status: assembled.status, view: assembled.view,
+        get object() {
+            if (!object) {
+                object = JSON.parse(new TextDecoder('utf-8').decode(assembled.json));
+                object.files.forEach((record, i) => { record.path = assembled.view.paths[i]; });
+            }
+            return object;
+        },
+    };
 }

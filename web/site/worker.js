@@ -146,22 +146,26 @@ function unmount() {
     root = null;
 }
 
-// Puts the bytes of `file` in place of its link; returns what puts the link
-// back. The bytes are read once from the File, and the file system keeps
-// that very array rather than a copy.
-async function holdInMemory(file) {
+// The bytes of `file` when it is to be held in memory for its check, or
+// null: too large, or unreadable now (removed from disk since it was
+// chosen), and then the check reads it in place and says what it finds.
+async function readForCheck(file) {
+    if (file.blob.size > inMemoryLimit)
+        return null;
+    try {
+        return new Uint8Array(await file.blob.arrayBuffer());
+    } catch {
+        return null;
+    }
+}
+
+// Puts `bytes` of `file` in place of its link; returns what puts the link
+// back. The file system keeps that very array rather than a copy.
+function hold(file, bytes) {
     const FS = module.FS;
     const at = root.path + '/' + file.path;
-    if (file.blob.size > inMemoryLimit || !FS.isLink(FS.lstat(at).mode))
+    if (!bytes || !FS.isLink(FS.lstat(at).mode))
         return () => {};
-    let bytes;
-    try {
-        bytes = new Uint8Array(await file.blob.arrayBuffer());
-    } catch {
-        // Unreadable now (removed from disk since it was chosen): the check
-        // reads it in place and says what it finds.
-        return () => {};
-    }
     FS.unlink(at);
     const stream = FS.open(at, 'w');
     FS.write(stream, bytes, 0, bytes.length, 0, true);
@@ -170,6 +174,10 @@ async function holdInMemory(file) {
         FS.unlink(at);
         FS.symlink(root.path + '.files/' + file.path, at);
     };
+}
+
+async function holdInMemory(file) {
+    return hold(file, await readForCheck(file));
 }
 
 // Before a track: the scene-graph files it may name, in memory for the rest
@@ -197,18 +205,48 @@ function part(packed) {
     return { packed, json: output(), text: errors(), view: view() };
 }
 
-async function checkOne(path, names, validate) {
-    const file = byPath.get(path);
-    // A track's objects are read while the track itself is.
-    const [release] = await Promise.all([
-        file ? holdInMemory(file) : () => {},
-        file && file.kind === 2 ? holdTrackObjects(file) : null,
-    ]);
-    try {
-        return part(withBytes(utf8.encode(path), (at, size) => module._checkOne(at, size, names === 'exact' ? 1 : 0, validate ? 1 : 0)));
-    } finally {
-        release();
+// Files read ahead of their checks, at most this many and (beyond the next
+// one) this many bytes at once: the reads of the next files go on while
+// one is checked.
+const readsAhead = 4;
+const bytesAhead = 64 << 20;
+
+// Checks `paths` one after another; answers their parts in that order.
+// The files are read a few ahead of the check, so that the module seldom
+// waits for the browser.
+async function checkAll(paths, names, validate) {
+    const exact = names === 'exact' ? 1 : 0;
+    const wanted = paths.map((path) => byPath.get(path));
+    const size = (i) => (wanted[i] ? wanted[i].blob.size : 0);
+    const reads = [];
+    let ahead = 0; // the bytes of the reads begun and not yet checked
+    let checked = 0;
+    const readAhead = () => {
+        while (reads.length < paths.length && reads.length - checked < readsAhead &&
+            (reads.length === checked || ahead + size(reads.length) <= bytesAhead)) {
+            const file = wanted[reads.length];
+            ahead += size(reads.length);
+            reads.push(file ? readForCheck(file) : Promise.resolve(null));
+        }
+    };
+    readAhead();
+    const parts = [];
+    for (let i = 0; i < paths.length; ++i) {
+        const file = wanted[i];
+        // A track's objects are read while the track itself is.
+        const [bytes] = await Promise.all([reads[i], file && file.kind === 2 ? holdTrackObjects(file) : null]);
+        reads[i] = null;
+        ahead -= size(i);
+        ++checked;
+        readAhead();
+        const release = file ? hold(file, bytes) : () => {};
+        try {
+            parts.push(part(withBytes(utf8.encode(paths[i]), (at, length) => module._checkOne(at, length, exact, validate ? 1 : 0))));
+        } finally {
+            release();
+        }
     }
+    return parts;
 }
 
 // A file whose check stopped the module: a fresh module, the set laid out
@@ -231,7 +269,7 @@ function failed(path, message) {
 function assemble(parts) {
     let size = 0;
     const paths = parts.map((entry) => utf8.encode(entry.path));
-    parts.forEach((entry, i) => { size += 16 + paths[i].length + entry.json.length + entry.text.length; });
+    parts.forEach((entry, i) => { size += 20 + paths[i].length + entry.json.length + entry.text.length; });
     const data = new Uint8Array(size);
     const words = new DataView(data.buffer);
     let at = 0;
@@ -242,7 +280,8 @@ function assemble(parts) {
     };
     parts.forEach((entry, i) => {
         words.setUint32(at, entry.packed, true);
-        at += 4;
+        words.setUint32(at + 4, entry.needsFixing ? 1 : 0, true);
+        at += 8;
         put(paths[i]);
         put(entry.json);
         put(entry.text);
@@ -331,9 +370,10 @@ async function fix(path) {
 //   ready      {} -> true, once the module runs
 //   files      {files: [{path, blob}]} -> true: the set laid out, replacing the last
 //   config     {names, validate} -> {status, file, settings | error}: the set's meshtool.toml
-//   check      {path, names, validate} -> a part: {packed, json, text, view}
+//   check      {paths, names, validate} -> [part]: each path's {packed, json, text, view}, in the order given
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
-//   assemble   {parts: [{path, packed, json, text}]} -> {status, json, text, view}: check's report
+//   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view}: check's report,
+//              needsFixing as the part's view said
 //   order      {paths} -> {paths, nothing}: what check takes, in its order
 //   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
 //   fix        {path} -> {view, bytes}: meshtool fix of a file of the set laid out
@@ -350,9 +390,13 @@ const requests = {
     config: (request) => configure(request.names, request.validate),
     async check(request) {
         try {
-            return await checkOne(request.path, request.names, request.validate);
+            return await checkAll(request.paths, request.names, request.validate);
         } catch (error) {
-            return stopped(request.path, error);
+            // The module stopped: a batch is checked again file by file,
+            // and a file alone is reported with what stopped it.
+            if (request.paths.length > 1)
+                throw error;
+            return [await stopped(request.paths[0], error)];
         }
     },
     failed: (request) => failed(request.path, request.message),
@@ -381,7 +425,8 @@ onmessage = (event) => {
         return;
     }
     queue = queue.then(() => handle(request)).then((value) => {
-        const transfer = value && value.json ? [value.json.buffer, value.text.buffer] : [];
+        const parts = Array.isArray(value) ? value : value && value.json ? [value] : [];
+        const transfer = parts.flatMap((part) => [part.json.buffer, part.text.buffer]);
         postMessage({ id: request.id, kind: 'result', value }, transfer);
     }, (error) => {
         postMessage({ id: request.id, kind: 'error', message: error && error.message ? error.message : String(error) });

@@ -477,10 +477,17 @@ class Tests:
         self.page.clear()
         many = self.many_files(1000)
         before = self.page.runs()
+        # Stop is pressed as soon as 20 files show their results, from the page itself: the rest of the run may
+        # take less than a round trip to the browser driver.
+        self.page.driver.execute_script("""
+            const watch = new MutationObserver(() => {
+                if (document.querySelectorAll('#files .file.findings').length >= 20) {
+                    watch.disconnect();
+                    document.getElementById('stop').click();
+                }
+            });
+            watch.observe(document.getElementById('files'), { childList: true, subtree: true });""")
         self.page.driver.find_element(By.ID, "folder-input").send_keys(str(many))
-        WebDriverWait(self.page.driver, 120).until(lambda d: d.execute_script(
-            "return document.querySelectorAll('#files .file.findings').length >= 20;"))
-        self.page.driver.find_element(By.ID, "stop").click()
         self.page.wait_run(before, 60)
         states = [s for s, _ in self.page.entries().values()]
         assert states.count("findings") >= 20 and states.count("not-checked") > 0, (states.count("findings"), states.count("not-checked"))
@@ -510,6 +517,41 @@ class Tests:
             (folder / path).parent.mkdir(parents=True, exist_ok=True)
             (folder / path).write_bytes(data)
         assert reports[0] == self.native_json(["."], folder)
+
+    def test_worker_dies_in_a_batch(self):
+        """A worker that dies with a batch of files fails only the file that ends a worker alone too; every other
+        file of the batch is checked as meshtool check checks it, in one worker or many."""
+        many = sorted(self.many_files(1000).iterdir())[:40]
+        files = {"many/" + p.name: p.read_bytes() for p in many}
+        deadly = "many/" + many[17].name
+        folder = self.out / "batch"
+        shutil.rmtree(folder, ignore_errors=True)
+        (folder / "many").mkdir(parents=True)
+        for p in many:
+            shutil.copy(p, folder / "many" / p.name)
+        expected = self.native_json(["."], folder)
+        for workers in (1, 8):
+            self.page.driver.execute_script("""
+                Object.defineProperty(navigator, 'hardwareConcurrency', { value: arguments[1], configurable: true });
+                window.plainRequest = Checker.prototype.request;
+                // The worker ends, as one out of memory does, while it holds `deadly`.
+                const deadly = arguments[0];
+                Checker.prototype.request = function (message) {
+                    const answer = window.plainRequest.call(this, message);
+                    if (message.kind === 'check' && message.paths.includes(deadly))
+                        this.end(new Error('Out of memory'));
+                    return answer;
+                };""", deadly, workers)
+            try:
+                report = self.page.check_files(files)
+            finally:
+                self.page.driver.execute_script(
+                    "Checker.prototype.request = window.plainRequest; delete navigator.hardwareConcurrency;")
+            by_path = {record["path"]: record for record in report["files"]}
+            assert by_path.pop(deadly)["status"] == "failed", (workers, report["summary"])
+            others = [record for record in expected["files"] if record["path"] != deadly]
+            assert list(by_path.values()) == others, (workers, [r for r in by_path.values() if r not in others][:1], others[:1])
+            assert report["summary"]["failed"] == 1 and report["summary"]["files"] == 40, report["summary"]
 
     def test_check_files_paths(self):
         """Paths come back as given, whatever their characters; paths that cannot be laid out are refused."""
