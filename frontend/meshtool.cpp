@@ -346,13 +346,18 @@ std::string treeLine(const std::unordered_map<const GraphNode*, std::size_t>& po
 
 } // namespace
 
+std::string nodeTableHeading(std::size_t entries)
+{
+    return "Node table (" + std::to_string(entries) + " entries)";
+}
+
 std::string dumpGraph(SceneGraph& graph)
 {
     constexpr std::size_t kMaxIndent = 32;
     // The table as read, kept aside: walking the tree renumbers it in writing
     // order, which is the same order for a graph that was read.
     const std::vector<NodeRef> table = graph.nodes;
-    std::string text = "Node table (" + std::to_string(table.size()) + " entries):\n";
+    std::string text = nodeTableHeading(table.size()) + ":\n";
     std::unordered_map<const GraphNode*, std::size_t> position;
     for (std::size_t i = 0; i < table.size(); ++i) {
         position.emplace(table[i].get(), i);
@@ -485,7 +490,12 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
     bool json = false;
     std::string format = "text";
     checkCommand->add_flag("--json", json, "the same as --format json");
-    checkCommand->add_option("--format", format, "the report on standard output: text (default), json, sarif, junit or github")
+    // "text (default), json, sarif, junit or github", from the formats' table.
+    const std::vector<std::string> formats = reportFormatNames();
+    std::string choices;
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        choices += (i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ") + formats[i] + (i == 0 ? " (default)" : "");
+    checkCommand->add_option("--format", format, "the report on standard output: " + choices)
         ->type_name("FORMAT")
         ->check(CLI::IsMember(reportFormatNames()));
     checkCommand->add_option("--output", options.outputs,

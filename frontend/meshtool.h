@@ -21,6 +21,9 @@ namespace meshprobe {
 int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress = false,
     const std::filesystem::path& folder = {}, const std::function<void()>& bytesOnOut = {});
 
+// The heading of dump's node table: "Node table (5 entries)".
+std::string nodeTableHeading(std::size_t entries);
+
 // The listing of `meshtool dump`: every node-table entry, then the tree.
 std::string dumpGraph(NR2003::SceneGraph& graph);
 

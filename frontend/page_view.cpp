@@ -9,6 +9,7 @@
 
 #include "frontend/findings.h"
 #include "frontend/messages.h"
+#include "frontend/meshtool.h"
 #include "platform/platform.h"
 
 namespace meshprobe {
@@ -204,11 +205,6 @@ std::string setPath(const std::string& path)
     return normal;
 }
 
-std::string nodeName(const Json& node)
-{
-    return "node " + std::to_string(node["index"].get<std::size_t>()) + " " + given(node["descriptor"]);
-}
-
 Json findingView(const Json& finding)
 {
     const std::string kind = finding["kind"].get<std::string>();
@@ -243,7 +239,7 @@ Json errorView(const Json& error)
         view["offset"] = error["offset"];
         std::string chain;
         for (const Json& node : error.value("nodes", Json::array()))
-            chain += (chain.empty() ? "" : " \u203a ") + nodeName(node);
+            chain += (chain.empty() ? "" : " \u203a ") + nodeName(node["index"].get<std::size_t>(), given(node["descriptor"]));
         view["nodes"] = chain.empty() ? "(none: the container itself)" : chain;
     }
     return view;
@@ -378,6 +374,7 @@ std::string pageDumpView(int status, const std::string& out)
         return Json { { "message", asGiven(trimmed(out)) } }.dump();
     Json dump = Json::parse(out);
     allGiven(dump);
+    dump["heading"] = nodeTableHeading(dump["nodes"].size());
     return Json { { "dump", std::move(dump) } }.dump();
 }
 
@@ -393,8 +390,8 @@ std::string pageFilesView(int status, const std::string& out, const std::string&
             std::string line = "named by ";
             for (std::size_t i = 0; i < reference["by"].size(); ++i) {
                 const Json& use = reference["by"][i];
-                line += (i == 0 ? "" : "; ") + latin1Bytes(use["file"].get<std::string>()) + " node "
-                    + std::to_string(use["node"].get<std::size_t>()) + " " + latin1Bytes(use["descriptor"].get<std::string>());
+                line += (i == 0 ? "" : "; ") + latin1Bytes(use["file"].get<std::string>()) + " "
+                    + nodeName(use["node"].get<std::size_t>(), latin1Bytes(use["descriptor"].get<std::string>()));
             }
             reference["namedBy"] = latin1ToUtf8(line);
             if (reference.contains("references"))

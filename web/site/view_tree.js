@@ -6,7 +6,7 @@
 function treeView(dump) {
     const container = element('div', { class: 'tree-view' });
     const table = dump.nodes.map((node) => '  ' + node.index + ': ' + node.line).join('\n');
-    container.append(element('details', {}, element('summary', {}, 'Node table (' + dump.nodes.length + ' entries)'),
+    container.append(element('details', {}, element('summary', {}, dump.heading),
         element('pre', {}, table)));
     const nodes = dump.tree;
     // The end of each node's subtree, found with a stack in one pass.
