@@ -67,18 +67,12 @@ void allGiven(Json& json)
             allGiven(member);
 }
 
-const char* severityOf(const std::string& code)
+// The severity of a code's entry; an error for a code the catalogue lacks.
+Severity severityOf(const std::string& code)
 {
     const MessageEntry* entry = messageByCode(code);
-    return entry ? severityName(entry->severity) : "error";
+    return entry ? entry->severity : Severity::Error;
 }
-
-int rank(std::string_view severity)
-{
-    return severity == "error" ? 3 : severity == "warning" ? 2 : severity == "note" ? 1 : 0;
-}
-
-const char* const kSeverities[] = { "", "note", "warning", "error" };
 
 std::optional<FindingKind> kindNamed(const std::string& name)
 {
@@ -161,19 +155,19 @@ Json notesOf(const Json& finding)
 
 Json lineOf(const std::string& code, const std::string& line, Json notes)
 {
-    return { { "code", code }, { "severity", code.empty() ? "" : severityOf(code) }, { "line", line }, { "notes", std::move(notes) } };
+    return { { "code", code }, { "severity", code.empty() ? "" : severityName(severityOf(code)) }, { "line", line }, { "notes", std::move(notes) } };
 }
 
 // The gravest severity of a track object's lines: its error, or the gravest
-// of its findings.
-std::string trackObjectSeverity(const Json& finding)
+// of its findings; none when a filter left it no line.
+std::optional<Severity> trackObjectSeverity(const Json& finding)
 {
     if (finding.contains("error"))
-        return "error";
-    int worst = 0;
+        return Severity::Error;
+    std::optional<Severity> worst;
     for (const Json& own : finding.value("findings", Json::array()))
-        worst = std::max(worst, rank(severityOf(own["code"].get<std::string>())));
-    return kSeverities[worst];
+        worst = std::max(worst.value_or(Severity::Note), severityOf(own["code"].get<std::string>()));
+    return worst;
 }
 
 // `path` (relative to the set's folder) as the path of the set's file at it;
@@ -218,7 +212,8 @@ Json findingView(const Json& finding)
     // A track object: its name, as grave as the gravest of its lines, with
     // the path of its file in the set, and its own lines under it.
     Json view = lineOf(code, given(finding["name"]), notesOf(finding));
-    view["severity"] = trackObjectSeverity(finding);
+    const std::optional<Severity> gravest = trackObjectSeverity(finding);
+    view["severity"] = gravest ? severityName(*gravest) : "";
     const std::string entry = setPath(latin1Bytes(finding["probed"].get<std::string>()));
     if (!entry.empty())
         view["entry"] = asGiven(entry);
@@ -234,7 +229,7 @@ Json findingView(const Json& finding)
 Json errorView(const Json& error)
 {
     const std::string code = error.value("code", "");
-    Json view { { "message", given(error["message"]) }, { "code", code }, { "severity", severityOf(code) } };
+    Json view { { "message", given(error["message"]) }, { "code", code }, { "severity", severityName(severityOf(code)) } };
     if (error.contains("offset")) {
         view["offset"] = error["offset"];
         std::string chain;
@@ -264,14 +259,15 @@ Verdict verdictOf(const Json& record)
         return { "Format error", true };
     if (status != "findings")
         return { "Failed", true };
-    int worst = 0;
+    Severity worst = Severity::Note;
     for (const Json& finding : record["findings"]) {
         const std::string kind = finding["kind"].get<std::string>();
-        worst = std::max(worst, rank(kind == kindName(FindingKind::TrackObject) ? trackObjectSeverity(finding) : severityOf(finding["code"].get<std::string>())));
+        const bool object = kind == kindName(FindingKind::TrackObject);
+        worst = std::max(worst, object ? trackObjectSeverity(finding).value_or(Severity::Note) : severityOf(finding["code"].get<std::string>()));
     }
-    if (worst == 3)
+    if (worst == Severity::Error)
         return { "Missing or broken", true };
-    return { worst == 2 ? "Works, with warnings" : "Works, with notes", false };
+    return { worst == Severity::Warning ? "Works, with warnings" : "Works, with notes", false };
 }
 
 // The file's member of check's report, as an object.
