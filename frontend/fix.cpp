@@ -125,8 +125,8 @@ private:
         const bool shared = stored != 0;
         const Lookup other = finder_.find(base_, shared ? "" : sharedFolder, finding.name);
         if (other.result == Lookup::Result::OtherCase && !options_.names) {
-            leave(finding, "shared", "its file is in the " + std::string(shared ? "track's own" : "shared")
-                    + " folder as " + other.onDisk + ", in other letter case: fix it with --names too");
+            leave(finding, "shared", "its file is in " + std::string(shared ? "its own folder" : "the shared folder")
+                    + " as " + other.onDisk + ", in other letter case: fix it with --names too");
             return;
         }
         if (!other.found()) {
