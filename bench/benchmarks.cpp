@@ -112,7 +112,7 @@ void registerShape(Files& files, bench::Shape shape, const std::filesystem::path
         for (auto _ : state) {
             std::size_t inconsistent = 0;
             for (const NR2003::NodeRef& node : graph.nodes) {
-                if (node->kind == NR2003::NodeKind::Object && node->object->data && !node->object->data->isValid())
+                if (node->kind == NR2003::NodeKind::Object && node->object()->data() && !node->object()->data()->isValid())
                     ++inconsistent;
             }
             benchmark::DoNotOptimize(inconsistent);

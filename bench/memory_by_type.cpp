@@ -30,10 +30,11 @@ struct Start {
 std::uintptr_t startOf(const NR2003::GraphNode& node)
 {
     auto at = reinterpret_cast<std::uintptr_t>(&node);
-    if (node.kind == NR2003::NodeKind::Object)
-        at = std::min(at, reinterpret_cast<std::uintptr_t>(node.object->name.data()));
-    else if (node.kind == NR2003::NodeKind::Descriptor)
-        at = std::min(at, reinterpret_cast<std::uintptr_t>(node.descriptor->name.data()));
+    // An empty name takes no memory of its own.
+    if (node.kind == NR2003::NodeKind::Object && !node.object()->name.empty())
+        at = std::min(at, reinterpret_cast<std::uintptr_t>(node.object()->name.data()) - sizeof(std::uint32_t));
+    else if (node.kind == NR2003::NodeKind::Descriptor && !node.descriptor()->name.empty())
+        at = std::min(at, reinterpret_cast<std::uintptr_t>(node.descriptor()->name.data()) - sizeof(std::uint32_t));
     return at;
 }
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
             bytes = starts[i + 1].at - starts[i].at;
         const std::string name = node.kind == NR2003::NodeKind::Descriptor
             ? std::string("(descriptor)")
-            : std::string(node.object->descriptorNode->descriptor->name.view());
+            : std::string(node.object()->descriptorNode->descriptor()->name.view());
         Tally& tally = byType[name];
         ++tally.nodes;
         tally.bytes += bytes;

@@ -19,7 +19,7 @@ std::vector<InconsistentNode> inconsistentNodes(const SceneGraph& graph)
     for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
         const NodeRef& node = graph.nodes[i];
         if (Verdict verdict = inconsistencyOf(*node))
-            found.push_back({ i, std::string(node->object->descriptorNode->descriptor->name.view()), std::move(*verdict) });
+            found.push_back({ i, std::string(node->object()->descriptorNode->descriptor()->name.view()), std::move(*verdict) });
     }
     return found;
 }

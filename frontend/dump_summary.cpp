@@ -232,8 +232,8 @@ void describe(Line& line, TypeCode code, const ObjectData& body)
 
 std::string summarize(const Object& object)
 {
-    Line line(object.data->version);
-    describe(line, object.descriptorNode->descriptor->code, *object.data);
+    Line line(object.data()->version);
+    describe(line, object.descriptorNode->descriptor()->code, *object.data());
     return line.str();
 }
 

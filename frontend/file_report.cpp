@@ -16,9 +16,9 @@ std::optional<std::string> rootName(const SceneGraph& graph)
 {
     switch (graph.root->kind) {
     case NodeKind::Object:
-        return graph.root->object->descriptorNode->descriptor->name.str();
+        return graph.root->object()->descriptorNode->descriptor()->name.str();
     case NodeKind::Descriptor:
-        return graph.root->descriptor->name.str();
+        return graph.root->descriptor()->name.str();
     case NodeKind::Null:
         break;
     }

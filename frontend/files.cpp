@@ -83,7 +83,7 @@ private:
             const NodeRef& node = graph.nodes[i];
             switch (node->typeCode()) {
             case Code::Texture: {
-                const auto& texture = static_cast<const Texture&>(*node->object->data);
+                const auto& texture = static_cast<const Texture&>(*node->object()->data());
                 const bool shared = texture.shared != 0;
                 add(list, graph, shown, base, { FindingKind::MissingMip, texture.fileName.str(), shared, shared || inSharedFolder, i });
                 break;
@@ -91,7 +91,7 @@ private:
             case Code::TSO: {
                 if (!track)
                     break;
-                const auto& tso = static_cast<const TSO&>(*node->object->data);
+                const auto& tso = static_cast<const TSO&>(*node->object()->data());
                 const bool shared = tso.shared != 0;
                 ReferencedFile& file = add(list, graph, shown, base, { FindingKind::Missing3do, tso.fileName.str(), shared, shared, i });
                 if (!file.object && (file.status == ReferencedFile::Status::Found || file.status == ReferencedFile::Status::OtherCase))
@@ -101,7 +101,7 @@ private:
             case Code::TSOReference: {
                 if (!track)
                     break;
-                const auto& use = static_cast<const TSOReference&>(*node->object->data);
+                const auto& use = static_cast<const TSOReference&>(*node->object()->data());
                 if (use.withoutPath == 0) {
                     const std::string pathName = use.pathName();
                     add(list, graph, shown, base, { FindingKind::MissingPath, pathName, false, false, i });

@@ -96,8 +96,8 @@ const MessageEntry& findingEntry(const Finding& finding)
 
 FindingNode findingNode(const NR2003::SceneGraph& graph, std::size_t index)
 {
-    const NR2003::Object& object = *graph.nodes[index]->object;
-    return { index, object.descriptorNode->descriptor->name.str(), object.offset };
+    const NR2003::Object& object = *graph.nodes[index]->object();
+    return { index, object.descriptorNode->descriptor()->name.str(), object.offset };
 }
 
 Finding Finding::aboutRoot(FindingKind kind, std::string descriptor)

@@ -177,8 +177,8 @@ private:
     {
         const GraphNode& node = *graph_.nodes[finding.node->index];
         if (node.typeCode() == Code::Texture)
-            return static_cast<const Texture&>(*node.object->data).shared;
-        return static_cast<const TSO&>(*node.object->data).shared;
+            return static_cast<const Texture&>(*node.object()->data()).shared;
+        return static_cast<const TSO&>(*node.object()->data()).shared;
     }
 
     void leave(const Finding& finding, std::string field, std::string reason)
@@ -224,7 +224,7 @@ void applyTo(Placed& placed, const FixChange& change, const Text& renamed)
 void apply(SceneGraph& graph, const FixChange& change)
 {
     GraphNode& node = *graph.nodes[change.node.index];
-    ObjectData& body = *node.object->data;
+    ObjectData& body = *node.object()->data();
     const Text renamed = change.field == "shared" ? Text() : Text(change.after, &graph.arena());
     switch (node.typeCode()) {
     case Code::Texture:
@@ -295,7 +295,7 @@ FixResult fixGraph(SceneGraph& graph, const std::filesystem::path& base, const F
     std::vector<std::string> movedObjects;
     for (const FixChange& change : result.plan.changes)
         if (change.field == "shared" && graph.nodes[change.node.index]->typeCode() == Code::TSO)
-            movedObjects.push_back(static_cast<const TSO&>(*graph.nodes[change.node.index]->object->data).fileName.str());
+            movedObjects.push_back(static_cast<const TSO&>(*graph.nodes[change.node.index]->object()->data()).fileName.str());
 
     const SceneGraph fixed = SceneGraph::fromMemory(
         { reinterpret_cast<const std::uint8_t*>(result.bytes.data()), result.bytes.size() });

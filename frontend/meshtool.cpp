@@ -54,7 +54,7 @@ public:
 
 const NR2003::Text& descriptorName(const NodeRef& node)
 {
-    return node->kind == NodeKind::Descriptor ? node->descriptor->name : node->object->descriptorNode->descriptor->name;
+    return node->kind == NodeKind::Descriptor ? node->descriptor()->name : node->object()->descriptorNode->descriptor()->name;
 }
 
 // validate, resave and dump, run in `folder`: the paths they are given
@@ -189,16 +189,16 @@ std::string nodeLine(const SceneGraph& graph, std::size_t index)
     case NodeKind::Null:
         return "null";
     case NodeKind::Descriptor:
-        return "descriptor " + node->descriptor->name.str() + " (type " + std::to_string(node->descriptor->code) + ")";
+        return "descriptor " + node->descriptor()->name.str() + " (type " + std::to_string(node->descriptor()->code) + ")";
     case NodeKind::Object:
         break;
     }
-    const Object& object = *node->object;
+    const Object& object = *node->object();
     std::string line = "object ";
     line += descriptorName(node);
     if (!object.name.empty())
         line += " \"" + object.name.str() + "\"";
-    line += object.data ? ": " + summarize(object) : ": no body";
+    line += object.data() ? ": " + summarize(object) : ": no body";
     return line;
 }
 
@@ -339,8 +339,8 @@ std::string treeLine(const std::unordered_map<const GraphNode*, std::size_t>& po
     std::string line = index;
     line += ' ';
     line += descriptorName(node);
-    if (!node->object->name.empty())
-        line += " \"" + node->object->name.str() + "\"";
+    if (!node->object()->name.empty())
+        line += " \"" + node->object()->name.str() + "\"";
     return line;
 }
 
@@ -393,14 +393,14 @@ std::string dumpGraphJson(SceneGraph& graph)
             break;
         case NodeKind::Descriptor:
             entry["kind"] = "descriptor";
-            entry["descriptor"] = latin1ToUtf8(node->descriptor->name);
-            entry["type"] = node->descriptor->code;
+            entry["descriptor"] = latin1ToUtf8(node->descriptor()->name);
+            entry["type"] = node->descriptor()->code;
             break;
         case NodeKind::Object:
             entry["kind"] = "object";
             entry["descriptor"] = latin1ToUtf8(descriptorName(node));
-            entry["name"] = latin1ToUtf8(node->object->name);
-            entry["body"] = node->object->data ? Json(latin1ToUtf8(summarize(*node->object))) : Json(nullptr);
+            entry["name"] = latin1ToUtf8(node->object()->name);
+            entry["body"] = node->object()->data() ? Json(latin1ToUtf8(summarize(*node->object()))) : Json(nullptr);
             break;
         }
         entry["line"] = latin1ToUtf8(nodeLine(graph, i));

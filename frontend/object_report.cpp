@@ -42,7 +42,7 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
     const NodeRef& root = graph.root;
     if (root->kind == NodeKind::Object) {
         if (const auto kind = rootFinding(root->typeCode())) {
-            Finding finding = Finding::aboutRoot(*kind, root->object->descriptorNode->descriptor->name.str());
+            Finding finding = Finding::aboutRoot(*kind, root->object()->descriptorNode->descriptor()->name.str());
             // The root is the first object read: the first entry that is not null.
             const auto at = std::find(graph.nodes.begin(), graph.nodes.end(), root);
             if (at != graph.nodes.end())
@@ -55,7 +55,7 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
         const NodeRef& node = graph.nodes[i];
         if (node->typeCode() != Code::Texture)
             continue;
-        const auto& texture = static_cast<const Texture&>(*node->object->data);
+        const auto& texture = static_cast<const Texture&>(*node->object()->data());
         const bool shared = texture.shared != 0;
         lookFor({ FindingKind::MissingMip, texture.fileName.str(), shared, shared || inSharedFolder, i }, graph, base, finder, findings);
     }

@@ -84,13 +84,13 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
         const NodeRef& node = graph.nodes[i];
         switch (node->typeCode()) {
         case Code::Texture: {
-            const auto& texture = static_cast<const Texture&>(*node->object->data);
+            const auto& texture = static_cast<const Texture&>(*node->object()->data());
             const bool shared = texture.shared != 0;
             lookFor({ FindingKind::MissingMip, texture.fileName.str(), shared, shared, i }, graph, base, finder, findings);
             break;
         }
         case Code::TSO: {
-            const auto& tso = static_cast<const TSO&>(*node->object->data);
+            const auto& tso = static_cast<const TSO&>(*node->object()->data());
             const bool shared = tso.shared != 0;
             const Lookup found = lookFor({ FindingKind::Missing3do, tso.fileName.str(), shared, shared, i }, graph, base, finder, findings);
             if (!found.found())
@@ -104,7 +104,7 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
             break;
         }
         case Code::TSOReference: {
-            const auto& use = static_cast<const TSOReference&>(*node->object->data);
+            const auto& use = static_cast<const TSOReference&>(*node->object()->data());
             if (use.withoutPath == 0) {
                 const std::string pathName = use.pathName();
                 lookFor({ FindingKind::MissingPath, pathName, false, false, i }, graph, base, finder, findings);

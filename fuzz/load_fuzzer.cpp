@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         NR2003::SceneGraph graph = NR2003::SceneGraph::fromMemory({ data, size });
         for (const NR2003::NodeRef& node : graph.nodes) {
-            if (node->kind == NR2003::NodeKind::Object && node->object->data)
-                static_cast<void>(node->object->data->isValid());
+            if (node->kind == NR2003::NodeKind::Object && node->object()->data())
+                static_cast<void>(node->object()->data()->isValid());
         }
         static_cast<void>(meshprobe::dumpGraph(graph));
     } catch (const NR2003::FormatError&) {

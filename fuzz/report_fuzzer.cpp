@@ -36,9 +36,9 @@ bool staysInside(std::string_view name)
 bool namesStayInside(const SceneGraph& graph)
 {
     for (const NodeRef& node : graph.nodes) {
-        if (node->kind != NodeKind::Object || !node->object->data)
+        if (node->kind != NodeKind::Object || !node->object()->data())
             continue;
-        const ObjectData& body = *node->object->data;
+        const ObjectData& body = *node->object()->data();
         switch (node->typeCode()) {
         case Code::Texture:
             if (!staysInside(static_cast<const Texture&>(body).fileName))

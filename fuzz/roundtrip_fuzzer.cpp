@@ -35,9 +35,9 @@ std::vector<std::string> tableOf(const SceneGraph& graph)
     for (const NodeRef& node : graph.nodes) {
         std::string row = std::to_string(static_cast<int>(node->kind)) + " " + std::to_string(node->typeCode());
         if (node->kind == NodeKind::Descriptor)
-            row += " " + node->descriptor->name.str();
+            row += " " + node->descriptor()->name.str();
         if (node->kind == NodeKind::Object)
-            row += " '" + node->object->name.str() + "' " + std::to_string(position.at(node->object->descriptorNode.get()));
+            row += " '" + node->object()->name.str() + "' " + std::to_string(position.at(node->object()->descriptorNode.get()));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -61,7 +61,7 @@ bool nameLengthPermitted(std::size_t length)
 const char* refusalOf(const NodeRef& node)
 {
     if (node->kind == NodeKind::Descriptor) {
-        const Descriptor& descriptor = *node->descriptor;
+        const Descriptor& descriptor = *node->descriptor();
         if (descriptor.code == Code::Unknown && !nameLengthPermitted(descriptor.name.size() + 1))
             return "Descriptor string length is invalid.";
         return nullptr;
@@ -70,11 +70,11 @@ const char* refusalOf(const NodeRef& node)
         return nullptr;
     switch (node->typeCode()) {
     case Code::Texture:
-        if (static_cast<const Texture&>(*node->object->data).fileName.empty())
+        if (static_cast<const Texture&>(*node->object()->data()).fileName.empty())
             return "Length of path string is invalid.";
         return nullptr;
     case Code::TSO: {
-        const auto& tso = static_cast<const TSO&>(*node->object->data);
+        const auto& tso = static_cast<const TSO&>(*node->object()->data());
         if (tso.fileName.empty())
             return "Path is too short.";
         if (tso.description.empty())

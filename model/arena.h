@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -262,37 +263,47 @@ bool operator==(const List<T>& list, const std::vector<T>& other)
     return std::equal(list.begin(), list.end(), other.begin(), other.end());
 }
 
-// A name held by a graph: its bytes, zero-terminated, in the graph's memory.
-// Reads as a string_view; a std::string, which allocates, only when asked
-// for (str(), or an explicit conversion).
+// A name held by a graph: its bytes, zero-terminated, in the graph's memory,
+// its length in the four bytes before them. One pointer: every object has a
+// name, and most are empty, which take no memory at all. Reads as a
+// string_view; a std::string, which allocates, only when asked for (str(),
+// or an explicit conversion).
 class Text {
 public:
     Text() = default;
     // A copy of `text` in `memory`.
     Text(std::string_view text, MemoryResource* memory)
     {
-        char* into = static_cast<char*>(memory->allocate(text.size() + 1, 1));
+        if (text.empty())
+            return;
+        char* into = room(text.size(), memory);
         std::char_traits<char>::copy(into, text.data(), text.size());
-        into[text.size()] = '\0';
-        data_ = into;
-        size_ = text.size();
+        *this = settled(into, text.size());
     }
-    // Takes `size` bytes at `data`, followed by a zero byte, as they are.
-    static Text adopt(const char* data, std::size_t size)
+    // The bytes that `fill` writes to the `length` it is given, up to the
+    // first zero byte among them: how names are read from a file.
+    template <class Fill>
+    static Text upToZero(std::size_t length, MemoryResource* memory, Fill fill)
     {
-        Text text;
-        text.data_ = data;
-        text.size_ = size;
-        return text;
+        if (length == 0)
+            return Text();
+        char* into = room(length, memory);
+        fill(into);
+        return settled(into, std::char_traits<char>::length(into));
     }
 
     const char* data() const noexcept { return data_; }
     const char* c_str() const noexcept { return data_; }
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
+    std::size_t size() const noexcept
+    {
+        std::uint32_t size;
+        std::memcpy(&size, data_ - sizeof size, sizeof size);
+        return size;
+    }
+    bool empty() const noexcept { return size() == 0; }
     const char* begin() const noexcept { return data_; }
-    const char* end() const noexcept { return data_ + size_; }
-    std::string_view view() const noexcept { return { data_, size_ }; }
+    const char* end() const noexcept { return data_ + size(); }
+    std::string_view view() const noexcept { return { data_, size() }; }
     std::string str() const { return std::string(view()); }
     void clear() noexcept { *this = Text(); }
 
@@ -306,8 +317,29 @@ public:
     friend bool operator<(const Text& a, const Text& b) noexcept { return a.view() < b.view(); }
 
 private:
-    const char* data_ = "";
-    std::size_t size_ = 0;
+    // `size` bytes, the zero byte after them and the length word before
+    // them, terminated already; the length is written by settled().
+    static char* room(std::size_t size, MemoryResource* memory)
+    {
+        // A file's names are at most 4 GiB long; a longer one cannot be held.
+        if (size > std::numeric_limits<std::uint32_t>::max())
+            throw std::bad_alloc();
+        char* block = static_cast<char*>(memory->allocate(sizeof(std::uint32_t) + size + 1, 1));
+        block[sizeof(std::uint32_t) + size] = '\0';
+        return block + sizeof(std::uint32_t);
+    }
+    static Text settled(char* into, std::size_t size)
+    {
+        const auto length = static_cast<std::uint32_t>(size);
+        std::memcpy(into - sizeof length, &length, sizeof length);
+        Text text;
+        text.data_ = into;
+        return text;
+    }
+
+    // The empty name: a zero length word, then the zero byte that data_ points at.
+    static constexpr char kEmpty[sizeof(std::uint32_t) + 1] {};
+    const char* data_ = kEmpty + sizeof(std::uint32_t);
 };
 
 inline std::string& operator+=(std::string& a, const Text& b)

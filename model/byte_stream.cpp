@@ -103,10 +103,9 @@ void ByteReader::read(std::span<std::uint8_t> into)
 Text ByteReader::text(std::uint32_t length)
 {
     need(length);
-    char* into = static_cast<char*>(memory()->allocate(std::size_t { length } + 1, 1));
-    read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into), length));
-    into[length] = '\0';
-    return Text::adopt(into, std::char_traits<char>::length(into));
+    // Most object names are empty: those take no memory.
+    return Text::upToZero(length, memory(),
+        [&](char* into) { read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into), length)); });
 }
 
 void ByteReader::skip(std::uint64_t length)

@@ -78,7 +78,7 @@ public:
     explicit ByteReader(std::span<const std::uint8_t> bytes);
     // Large enough that a file costs few reads, small enough that a streamed
     // load holds little more than what it keeps.
-    static constexpr std::size_t defaultBlockSize = std::size_t{1} << 20;
+    static constexpr std::size_t defaultBlockSize = std::size_t { 256 } << 10;
 
     // Streams `size` bytes from `source`, one block at a time.
     ByteReader(ByteSource& source, std::uint64_t size, std::size_t blockSize = defaultBlockSize);

@@ -21,7 +21,7 @@ bool isTriangleList(const NodeRef& node)
 template <class Body>
 const Body& bodyOf(const NodeRef& node)
 {
-    return static_cast<const Body&>(*node->object->data);
+    return static_cast<const Body&>(*node->object()->data());
 }
 
 bool allBelow(const IndexList& indices, std::uint32_t vertexCount)

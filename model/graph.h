@@ -3,10 +3,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,36 +89,98 @@ inline constexpr TypeCode DescriptorNode = 31;
 
 enum class NodeKind : std::uint8_t { Null = 0, Object = 1, Descriptor = 2 };
 
-// The type record that object nodes point to.
+// The type record of a descriptor node.
 struct Descriptor {
     Text name;
     TypeCode code = Code::Unknown;
 };
 
+// The payload of an object node. It lives right after its node in the
+// graph's arena (an ObjectNode), and the body, when there is one, right
+// after it: neither takes a pointer of its own.
 struct Object {
     Text name;
     NodeRef descriptorNode;
-    // Null exactly for the codes without a body (0 and 5).
-    ObjectData* data = nullptr;
     // Where the object starts in the file it was loaded from: the reference
     // that introduces it. 0 for an object built in memory.
     std::uint64_t offset = 0;
+
+    // The body; null exactly for the codes without one (0 and 5).
+    ObjectData* data() const noexcept;
+    // The node that holds this object.
+    GraphNode& node() const noexcept;
 };
 
 // Every part of a node lives in its graph's arena; the pointers own nothing.
+// A node is 8 bytes: its payload follows it (an ObjectNode or a
+// DescriptorNode), so the accessors compute where it is from the kind.
 struct GraphNode {
     NodeKind kind = NodeKind::Null;
+    // Set when a body follows the object: every object whose code is
+    // neither 0 nor 5, as the registry reads it.
+    bool hasBody = false;
     // The type code, kept beside the kind: readers test it for every child.
     std::int16_t code = static_cast<std::int16_t>(Code::Null);
     // The position of an object or descriptor in a file being written; 0
     // until the writer numbers it. It fills what would be padding, so the
     // numbering costs a loaded graph nothing.
     std::int32_t index = 0;
-    Object* object = nullptr;
-    Descriptor* descriptor = nullptr;
+
+    // The object of an object node; null for any other kind.
+    Object* object() const noexcept;
+    // The descriptor of a descriptor node; null for any other kind.
+    Descriptor* descriptor() const noexcept;
 
     TypeCode typeCode() const { return code; }
 };
+
+// An object node and its object, side by side; a body follows when the node
+// has one. Bodies are at most 8-aligned, so the body starts right after.
+struct ObjectNode {
+    GraphNode node;
+    Object object;
+};
+
+// A descriptor node and its record, side by side.
+struct DescriptorNode {
+    GraphNode node;
+    Descriptor descriptor;
+};
+
+static_assert(std::is_standard_layout_v<ObjectNode> && std::is_standard_layout_v<DescriptorNode>);
+static_assert(offsetof(ObjectNode, object) == sizeof(GraphNode) && sizeof(ObjectNode) == sizeof(GraphNode) + sizeof(Object));
+static_assert(offsetof(DescriptorNode, descriptor) == sizeof(GraphNode));
+
+inline Object* GraphNode::object() const noexcept
+{
+    if (kind != NodeKind::Object)
+        return nullptr;
+    // The node is the first member of its ObjectNode, so the two share an address.
+    return &reinterpret_cast<ObjectNode*>(const_cast<GraphNode*>(this))->object;
+}
+
+inline Descriptor* GraphNode::descriptor() const noexcept
+{
+    if (kind != NodeKind::Descriptor)
+        return nullptr;
+    return &reinterpret_cast<DescriptorNode*>(const_cast<GraphNode*>(this))->descriptor;
+}
+
+inline GraphNode& Object::node() const noexcept
+{
+    auto* block = reinterpret_cast<const std::byte*>(this) - offsetof(ObjectNode, object);
+    return reinterpret_cast<ObjectNode*>(const_cast<std::byte*>(block))->node;
+}
+
+inline ObjectData* Object::data() const noexcept
+{
+    if (!node().hasBody)
+        return nullptr;
+    // The body is built right after the object; the registry checks that the
+    // body's ObjectData part is where this finds it.
+    auto* body = reinterpret_cast<const std::byte*>(this) + sizeof(Object);
+    return std::launder(reinterpret_cast<ObjectData*>(const_cast<std::byte*>(body)));
+}
 
 // Entry 0 of every node table and the value of every reference with index 0,
 // shared by every graph.

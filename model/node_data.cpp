@@ -6,18 +6,18 @@ void ObjectData::collectNodes(SceneGraph&) const { }
 
 Measure descriptorOf(const NodeRef& node)
 {
-    if (!node || node->kind != NodeKind::Object || !node->object->descriptorNode)
+    if (!node || node->kind != NodeKind::Object || !node->object()->descriptorNode)
         return std::string("null");
-    return std::string(node->object->descriptorNode->descriptor->name.view());
+    return std::string(node->object()->descriptorNode->descriptor()->name.view());
 }
 
 Verdict inconsistencyOf(const GraphNode& node)
 {
-    if (node.kind != NodeKind::Object || !node.object->data)
+    if (node.kind != NodeKind::Object || !node.object()->data())
         return {};
-    Verdict verdict = node.object->data->firstInconsistency();
+    Verdict verdict = node.object()->data()->firstInconsistency();
     if (verdict)
-        verdict->offset = node.object->offset;
+        verdict->offset = node.object()->offset;
     return verdict;
 }
 

@@ -1,6 +1,7 @@
 #include "model/registry.h"
 
 #include <array>
+#include <cassert>
 #include <type_traits>
 
 #include "model/geometry.h"
@@ -20,30 +21,28 @@ namespace NR2003 {
 namespace {
 
 // A node, its object and, for the types that have one, its body, side by
-// side in the graph's arena.
+// side in the graph's arena: Object::data() finds the body right after the
+// object.
 template <class Body>
 struct ObjectBlock {
-    GraphNode node;
-    Object object;
+    ObjectNode head;
     Body body;
 
     template <class... Args>
     ObjectBlock(ObjectHeader&& header, TypeCode code, Args&... args)
-        : node { NodeKind::Object, static_cast<std::int16_t>(code), 0, &object, nullptr }
-        , object { std::move(header.name), header.descriptorNode, &body, header.offset }
+        : head { { NodeKind::Object, true, static_cast<std::int16_t>(code), 0 }, { std::move(header.name), header.descriptorNode, header.offset } }
         , body(args...)
     {
+        assert(head.object.data() == static_cast<ObjectData*>(&body));
     }
 };
 
 template <>
 struct ObjectBlock<void> {
-    GraphNode node;
-    Object object;
+    ObjectNode head;
 
     ObjectBlock(ObjectHeader&& header, TypeCode code)
-        : node { NodeKind::Object, static_cast<std::int16_t>(code), 0, &object, nullptr }
-        , object { std::move(header.name), header.descriptorNode, nullptr, header.offset }
+        : head { { NodeKind::Object, false, static_cast<std::int16_t>(code), 0 }, { std::move(header.name), header.descriptorNode, header.offset } }
     {
     }
 };
@@ -70,13 +69,15 @@ NodeRef readBody(SceneGraph& graph, ByteReader& in, ObjectHeader&& header)
 {
     constexpr bool kBodyOwnsNothing = std::is_void_v<Body> || kOwnsNothing<Body>;
     static_assert(kBodyOwnsNothing, "a body in a graph's arena must own nothing: no destructor runs there");
-    const TypeCode code = header.descriptorNode->descriptor->code;
+    using Aligned = std::conditional_t<std::is_void_v<Body>, char, Body>;
+    static_assert(alignof(Aligned) <= alignof(ObjectNode), "a body must start right after its object");
+    const TypeCode code = header.descriptorNode->descriptor()->code;
     if constexpr (std::is_void_v<Body>)
-        return &graph.arena().make<ObjectBlock<void>>(std::move(header), code)->node;
+        return &graph.arena().make<ObjectBlock<void>>(std::move(header), code)->head.node;
     else if constexpr (std::is_constructible_v<Body, SceneGraph&, ByteReader&>)
-        return &graph.arena().make<ObjectBlock<Body>>(std::move(header), code, graph, in)->node;
+        return &graph.arena().make<ObjectBlock<Body>>(std::move(header), code, graph, in)->head.node;
     else
-        return &graph.arena().make<ObjectBlock<Body>>(std::move(header), code, in)->node;
+        return &graph.arena().make<ObjectBlock<Body>>(std::move(header), code, in)->head.node;
 }
 
 struct Row {

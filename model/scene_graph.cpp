@@ -77,18 +77,6 @@ void makeRoom(std::vector<NodeRef>& table)
         moveTable(table, 2 * table.size());
 }
 
-// A descriptor node and its record, side by side in the graph's arena.
-struct DescriptorBlock {
-    GraphNode node;
-    Descriptor descriptor;
-
-    DescriptorBlock(Text name, TypeCode code)
-        : node { NodeKind::Descriptor, static_cast<std::int16_t>(Code::DescriptorNode), 0, nullptr, &descriptor }
-        , descriptor { std::move(name), code }
-    {
-    }
-};
-
 // Never written to, and shared by every graph on every thread.
 GraphNode theNullNode;
 
@@ -102,7 +90,7 @@ NodeRef nullNode()
 NodeRef SceneGraph::makeDescriptorNode(Text name)
 {
     const TypeCode code = DescriptorRegistry::lookup(name);
-    return &memory_->make<DescriptorBlock>(std::move(name), code)->node;
+    return &memory_->make<DescriptorNode>(DescriptorNode { { NodeKind::Descriptor, false, static_cast<std::int16_t>(Code::DescriptorNode), 0 }, { std::move(name), code } })->node;
 }
 
 SceneGraph::SceneGraph()
@@ -152,7 +140,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
             failure->offset = in.fieldStart();
             failure->objects.clear();
             for (const auto& [index, descriptorNode] : reading_)
-                failure->objects.push_back({ index, std::string(descriptorNode->descriptor->name) });
+                failure->objects.push_back({ index, std::string(descriptorNode->descriptor()->name) });
         }
         throw;
     } catch (...) {
@@ -204,7 +192,7 @@ NodeRef SceneGraph::readNodeRef()
 
     check(in.u32() == 1, "Header validation check failed.");
     ObjectHeader header { in.text(in.u32()), descriptorNode, start };
-    const TypeCode code = descriptorNode->descriptor->code;
+    const TypeCode code = descriptorNode->descriptor()->code;
     reading_.emplace_back(index, descriptorNode.get());
     // The node enters the table only when its body is complete.
     const NodeRef node = DescriptorRegistry::reader(code)(*this, in, std::move(header));

@@ -17,15 +17,15 @@ void collectNodeRef(const NodeRef& self, SceneGraph& graph)
     graph.nodes.push_back(self);
     // A descriptor keeps the first table position that holds it; one not in
     // the table yet follows its object.
-    const Object& object = *self->object;
+    const Object& object = *self->object();
     GraphNode& descriptor = *object.descriptorNode;
     if (descriptor.index == 0) {
         descriptor.index = self->index + 1;
         graph.nodes.push_back(object.descriptorNode);
     }
-    if (object.data) {
+    if (object.data()) {
         ++graph.visitDepth_;
-        object.data->collectNodes(graph);
+        object.data()->collectNodes(graph);
         --graph.visitDepth_;
     }
 }
@@ -38,7 +38,7 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
         out.u32(0);
         return;
     }
-    const Object& object = *node->object;
+    const Object& object = *node->object();
     out.u32(static_cast<std::uint32_t>(node->index));
     if (node->index < counter)
         return; // a repeated reference is its index alone
@@ -46,7 +46,7 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
     const std::int32_t descriptorIndex = object.descriptorNode->index;
     out.u32(static_cast<std::uint32_t>(descriptorIndex));
     if (descriptorIndex == counter) {
-        out.text(object.descriptorNode->descriptor->name);
+        out.text(object.descriptorNode->descriptor()->name);
         ++counter;
     }
     out.u32(1);
@@ -54,8 +54,8 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
         out.u32(0);
     else
         out.text(object.name);
-    if (object.data)
-        object.data->write(*this, out, counter);
+    if (object.data())
+        object.data()->write(*this, out, counter);
 }
 
 void SceneGraph::resetNumbering()

@@ -92,7 +92,7 @@ const Appearance* appearanceBody(const NodeRef& node)
 {
     if (node->typeCode() != Code::Appearance)
         return nullptr;
-    return dynamic_cast<const Appearance*>(node->object->data);
+    return dynamic_cast<const Appearance*>(node->object()->data());
 }
 
 bool hasMappedTexture(const Appearance* appearance)

@@ -91,7 +91,7 @@ Verdict placesOf(const List<NodeRef>& list, std::vector<Place>& places, const ch
     for (std::size_t i = 0; i < list.size(); ++i) {
         const NodeRef& node = list[i];
         const auto* section = node->kind == NodeKind::Object
-            ? dynamic_cast<const Section*>(node->object->data)
+            ? dynamic_cast<const Section*>(node->object()->data())
             : nullptr;
         if (section == nullptr)
             return broken("MP4056", "Section reference {element} names {value}, not a section of its list.", field,

@@ -128,7 +128,7 @@ Verdict Track::firstInconsistency() const
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const NodeRef& node = segments[i];
         const auto* segment = node->kind == NodeKind::Object
-            ? dynamic_cast<const Segment*>(node->object->data)
+            ? dynamic_cast<const Segment*>(node->object()->data())
             : nullptr;
         if (segment == nullptr)
             return broken("MP4054", "Segment reference {element} names {value}, not a segment.", "segments",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -70,8 +71,9 @@ T largestIn(const std::uint8_t* bytes, std::size_t count)
 //
 // One pointer into the graph's arena, shared by copies, which the arena
 // releases with everything else. Before values held in memory sits their
-// count (and for whole numbers their largest): 8 or 16 bytes, as vertex lists
-// hold many short arrays; an array left in the file also notes where it is.
+// count (and for whole numbers their largest): 8 bytes, 16 for 8-byte whole
+// numbers, as vertex lists hold many short arrays; an array left in the file
+// also notes where it is.
 template <class T>
 class Values {
     static_assert(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8));
@@ -88,7 +90,7 @@ public:
         if (count == 0)
             return values;
         void* at = in.memory()->allocate(sizeof(Header) + count * sizeof(T), alignof(Header));
-        values.header_ = new (at) Header { count, {} };
+        values.header_ = new (at) Header { countOf(count), {} };
         T* into = values.header_->inlineValues();
         prepareLargeBlock(into, count * sizeof(T));
         in.readArray(std::span<T>(into, count));
@@ -106,7 +108,7 @@ public:
         if (count == 0)
             return values;
         void* at = in.memory()->allocate(sizeof(InFile), alignof(InFile));
-        auto* inFile = new (at) InFile { { count | kInFile, {} }, in.file().get(), in.offset() };
+        auto* inFile = new (at) InFile { { countOf(count) | kInFile, {} }, in.file().get(), in.offset() };
         values.header_ = &inFile->header;
         if constexpr (std::is_integral_v<T>) {
             // The values are looked at where the reader holds them, never copied.
@@ -177,15 +179,24 @@ private:
         T value {};
     };
     // The top bit of the count: the values were left in the file.
-    static constexpr std::uint64_t kInFile = std::uint64_t { 1 } << 63;
+    static constexpr std::uint32_t kInFile = std::uint32_t { 1 } << 31;
+
+    // Fewer than 2^31 values: more would take 8 GiB or more in a file
+    // whose sizes are 32-bit words, and cannot be held.
+    static std::uint32_t countOf(std::size_t count)
+    {
+        if (count >= kInFile)
+            throw std::bad_alloc();
+        return static_cast<std::uint32_t>(count);
+    }
 
     struct alignas(8) Header {
-        std::uint64_t count = 0;
+        std::uint32_t count = 0;
         [[no_unique_address]] std::conditional_t<std::is_integral_v<T>, Largest, NoLargest> largest;
 
         T* inlineValues() { return reinterpret_cast<T*>(this + 1); }
     };
-    static_assert(sizeof(Header) == (std::is_integral_v<T> ? 16 : 8));
+    static_assert(sizeof(Header) == (std::is_integral_v<T> && sizeof(T) == 8 ? 16 : 8));
 
     // The header of values left in the file, and where they are.
     struct InFile {

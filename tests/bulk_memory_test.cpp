@@ -365,8 +365,8 @@ TEST(GraphMemory, ASharedNodeOutlivesItsGraph)
     for (int i = 0; i < 3; ++i)
         NR2003::SceneGraph other = NR2003::SceneGraph::fromMemory(bytes.span());
     std::thread([&] {
-        const auto& list = static_cast<const NR2003::PlainVertexList&>(*root->object->data);
-        EXPECT_EQ(root->object->descriptorNode->descriptor->name, "PlainVertexListDescriptor");
+        const auto& list = static_cast<const NR2003::PlainVertexList&>(*root->object()->data());
+        EXPECT_EQ(root->object()->descriptorNode->descriptor()->name, "PlainVertexListDescriptor");
         EXPECT_EQ(list.vertices.positions[1].read(), expected);
         root.reset();
     }).join();

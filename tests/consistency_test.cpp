@@ -36,7 +36,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 template <class Body>
 Body& bodyOf(const NodeRef& node)
 {
-    return static_cast<Body&>(*node->object->data);
+    return static_cast<Body&>(*node->object()->data());
 }
 
 template <class Body>
@@ -461,7 +461,7 @@ TEST(Consistency, EachRuleNamesItsFieldAndValues)
         rule.change(graph);
         const Verdict found = inconsistencyOf(*graph.root);
         ASSERT_TRUE(found);
-        EXPECT_FALSE(graph.root->object->data->isValid());
+        EXPECT_FALSE(graph.root->object()->data()->isValid());
         EXPECT_EQ(found->code, rule.code);
         EXPECT_EQ(fieldPath(*found), rule.field);
         // A NaN equals nothing, itself included.
@@ -472,7 +472,7 @@ TEST(Consistency, EachRuleNamesItsFieldAndValues)
         };
         EXPECT_TRUE(same(found->value, rule.value));
         EXPECT_TRUE(same(found->bound, rule.bound));
-        EXPECT_EQ(found->offset, graph.root->object->offset);
+        EXPECT_EQ(found->offset, graph.root->object()->offset);
     }
 }
 

@@ -77,11 +77,11 @@ TEST(Reader, EmptyObjectIsTheThirtySixByteFile)
     ASSERT_EQ(graph.nodes.size(), 3u);
     EXPECT_EQ(graph.root, graph.nodes[1]);
     EXPECT_EQ(graph.root->typeCode(), 5);
-    EXPECT_EQ(graph.root->object->data, nullptr);
-    EXPECT_EQ(graph.root->object->name, "");
+    EXPECT_EQ(graph.root->object()->data(), nullptr);
+    EXPECT_EQ(graph.root->object()->name, "");
     EXPECT_EQ(graph.nodes[2]->kind, NodeKind::Descriptor);
     EXPECT_EQ(graph.nodes[2]->typeCode(), 31);
-    EXPECT_EQ(graph.root->object->descriptorNode, graph.nodes[2]);
+    EXPECT_EQ(graph.root->object()->descriptorNode, graph.nodes[2]);
 }
 
 TEST(Reader, UnknownDescriptorHasNoBody)
@@ -92,8 +92,8 @@ TEST(Reader, UnknownDescriptorHasNoBody)
     file.u32(1).u32(2).u32(16).raw("GroupDescriptorX").u32(1).u32(0).u32(77);
     const SceneGraph graph = fixture::load(file);
     EXPECT_EQ(graph.root->typeCode(), 0);
-    EXPECT_EQ(graph.root->object->descriptorNode->descriptor->name, "GroupDescriptorX");
-    EXPECT_EQ(graph.root->object->data, nullptr);
+    EXPECT_EQ(graph.root->object()->descriptorNode->descriptor()->name, "GroupDescriptorX");
+    EXPECT_EQ(graph.root->object()->data(), nullptr);
 }
 
 TEST(Reader, NamesEndAtTheirFirstZeroByte)
@@ -104,8 +104,8 @@ TEST(Reader, NamesEndAtTheirFirstZeroByte)
     file.take(2).box(1, 1).u32(1).u32(4).object("EmptyDescriptor");
     const SceneGraph graph = fixture::load(file);
     EXPECT_EQ(graph.root->typeCode(), 8);
-    EXPECT_EQ(graph.root->object->descriptorNode->descriptor->name, "GroupDescriptor");
-    EXPECT_EQ(graph.root->object->name, "ab");
+    EXPECT_EQ(graph.root->object()->descriptorNode->descriptor()->name, "GroupDescriptor");
+    EXPECT_EQ(graph.root->object()->name, "ab");
 }
 
 TEST(Reader, NameBlocksWithoutZeroByteAreWhole)
@@ -113,8 +113,8 @@ TEST(Reader, NameBlocksWithoutZeroByteAreWhole)
     Bytes file;
     file.u32(1).u32(2).u32(16).raw("EmptyDescriptorX").u32(1).u32(3).raw("abc");
     const SceneGraph graph = fixture::load(file);
-    EXPECT_EQ(graph.root->object->descriptorNode->descriptor->name, "EmptyDescriptorX");
-    EXPECT_EQ(graph.root->object->name, "abc");
+    EXPECT_EQ(graph.root->object()->descriptorNode->descriptor()->name, "EmptyDescriptorX");
+    EXPECT_EQ(graph.root->object()->name, "abc");
 }
 
 TEST(Reader, TableFollowsFileOrder)
@@ -132,9 +132,9 @@ TEST(Reader, TableFollowsFileOrder)
     const std::vector<TypeCode> codes { 30, 8, 31, 3, 31, 5, 31, 3 };
     for (std::size_t i = 0; i < codes.size(); ++i)
         EXPECT_EQ(graph.nodes[i]->typeCode(), codes[i]) << "entry " << i;
-    EXPECT_EQ(graph.root->object->name, "top");
-    EXPECT_EQ(graph.nodes[7]->object->descriptorNode, graph.nodes[4]);
-    const auto& children = static_cast<const Group&>(*graph.root->object->data).children;
+    EXPECT_EQ(graph.root->object()->name, "top");
+    EXPECT_EQ(graph.nodes[7]->object()->descriptorNode, graph.nodes[4]);
+    const auto& children = static_cast<const Group&>(*graph.root->object()->data()).children;
     ASSERT_EQ(children.size(), 4u);
     EXPECT_EQ(children[3], graph.nodes[3]); // the repeated reference is the same node
 }
@@ -148,8 +148,8 @@ TEST(Reader, EqualDescriptorRecordsGiveSeparateNodes)
     const SceneGraph graph = fixture::load(file);
     ASSERT_EQ(graph.nodes.size(), 7u);
     EXPECT_NE(graph.nodes[4], graph.nodes[6]);
-    EXPECT_EQ(graph.nodes[4]->descriptor->code, 5);
-    EXPECT_EQ(graph.nodes[6]->descriptor->code, 5);
+    EXPECT_EQ(graph.nodes[4]->descriptor()->code, 5);
+    EXPECT_EQ(graph.nodes[6]->descriptor()->code, 5);
 }
 
 struct ErrorCase {

@@ -236,14 +236,14 @@ TEST(Geometry, IndicesAgainstTheVertexCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(fixture::load(c.file).root->object->data->isValid(), c.valid);
+        EXPECT_EQ(fixture::load(c.file).root->object()->data()->isValid(), c.valid);
     }
 }
 
 TEST(Geometry, ShapeConsistency)
 {
     SceneGraph graph = fixture::load(shapeOf(appearance, geometry));
-    auto& shape = static_cast<Shape&>(*graph.root->object->data);
+    auto& shape = static_cast<Shape&>(*graph.root->object()->data());
     EXPECT_TRUE(shape.isValid());
     shape.geometry = nullNode();
     EXPECT_FALSE(shape.isValid());

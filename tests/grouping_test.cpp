@@ -25,23 +25,18 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 template <class Body>
 Body& rootBody(const SceneGraph& graph)
 {
-    return static_cast<Body&>(*graph.root->object->data);
+    return static_cast<Body&>(*graph.root->object()->data());
 }
 
 // An object node of `code`, built by hand, for the type tests.
 NodeRef objectOfCode(TypeCode code)
 {
     static NR2003::Arena arena;
-    auto* descriptor = arena.make<GraphNode>();
-    descriptor->kind = NodeKind::Descriptor;
-    descriptor->code = static_cast<std::int16_t>(Code::DescriptorNode);
-    descriptor->descriptor = arena.make<Descriptor>(Descriptor { {}, code });
-    auto* node = arena.make<GraphNode>();
-    node->kind = NodeKind::Object;
-    node->code = static_cast<std::int16_t>(code);
-    node->object = arena.make<Object>();
-    node->object->descriptorNode = descriptor;
-    return node;
+    auto* descriptor = arena.make<DescriptorNode>(
+        DescriptorNode { { NodeKind::Descriptor, false, static_cast<std::int16_t>(Code::DescriptorNode), 0 }, { {}, code } });
+    auto* node = arena.make<ObjectNode>(
+        ObjectNode { { NodeKind::Object, false, static_cast<std::int16_t>(code), 0 }, { {}, &descriptor->node, 0 } });
+    return &node->node;
 }
 
 struct ErrorCase {
@@ -64,7 +59,7 @@ TEST(Grouping, ContainerChildTypes)
     for (TypeCode code = 0; code <= 28; ++code)
         EXPECT_EQ(isContainerChild(objectOfCode(code)), allowed.count(code) == 1) << "code " << code;
     EXPECT_FALSE(isContainerChild(nullNode()));
-    EXPECT_FALSE(isContainerChild(objectOfCode(Code::Empty)->object->descriptorNode));
+    EXPECT_FALSE(isContainerChild(objectOfCode(Code::Empty)->object()->descriptorNode));
     EXPECT_FALSE(isContainerChild(nullptr));
 }
 
@@ -175,8 +170,8 @@ TEST(Grouping, FrameListSize)
         const SceneGraph graph = fixture::load(file);
         const auto& group = rootBody<Group>(graph);
         ASSERT_EQ(group.children.size(), 2u);
-        EXPECT_EQ(static_cast<const AnimatedTransform&>(*group.children[0]->object->data).frames.size(), c.count);
-        EXPECT_EQ(static_cast<const AppNode&>(*group.children[1]->object->data).appName, "sibling");
+        EXPECT_EQ(static_cast<const AnimatedTransform&>(*group.children[0]->object()->data()).frames.size(), c.count);
+        EXPECT_EQ(static_cast<const AppNode&>(*group.children[1]->object()->data()).appName, "sibling");
     }
 }
 
@@ -251,7 +246,7 @@ TEST(Grouping, ReadsEveryField)
     const auto& group = rootBody<Group>(graph);
     ASSERT_EQ(group.children.size(), 3u);
 
-    const auto& animated = static_cast<const AnimatedTransform&>(*group.children[0]->object->data);
+    const auto& animated = static_cast<const AnimatedTransform&>(*group.children[0]->object()->data());
     std::array<std::uint8_t, 24> blockA;
     blockA.fill(0xA1);
     EXPECT_EQ(animated.blockA, blockA);
@@ -262,11 +257,11 @@ TEST(Grouping, ReadsEveryField)
     EXPECT_EQ(animated.frames[1].key, 0xFFFFFFFFu);
     EXPECT_EQ(animated.frames[1].frameData[27], 0x66);
 
-    const auto& billboard = static_cast<const Billboard&>(*group.children[1]->object->data);
+    const auto& billboard = static_cast<const Billboard&>(*group.children[1]->object()->data());
     EXPECT_EQ(billboard.blockB[0], 0xB2);
     EXPECT_EQ(billboard.child, animated.child);
 
-    const auto& lighting = static_cast<const SelfLighting&>(*group.children[2]->object->data);
+    const auto& lighting = static_cast<const SelfLighting&>(*group.children[2]->object()->data());
     EXPECT_EQ(lighting.lightValues[0], 0.25);
     EXPECT_TRUE(std::signbit(lighting.lightValues[1]));
     EXPECT_TRUE(std::isnan(lighting.lightValues[2]));

@@ -134,21 +134,21 @@ TEST(IndexLists, WrittenFieldForField)
     SceneGraph graph = fixture::load(chain);
     const auto& outer = rootBody<TriStrip>(graph);
     EXPECT_EQ(outer.indices.read(), (std::vector<std::uint32_t> { 1, 2, 3 }));
-    const auto& inner = static_cast<const TriStrip&>(*outer.child->object->data);
+    const auto& inner = static_cast<const TriStrip&>(*outer.child->object()->data());
     EXPECT_EQ(inner.indices.read(), (std::vector<std::uint32_t> { 4, 5, 6, 7 }));
-    EXPECT_EQ(static_cast<const TriList&>(*inner.child->object->data).indices.read(), (std::vector<std::uint32_t> { 7, 8, 9, 0xFFFFFFFF, 0, 1 }));
+    EXPECT_EQ(static_cast<const TriList&>(*inner.child->object()->data()).indices.read(), (std::vector<std::uint32_t> { 7, 8, 9, 0xFFFFFFFF, 0, 1 }));
 }
 
 TEST(IndexLists, Consistency)
 {
     SceneGraph graph = fixture::load(triList({ 0, 1, 2 }));
-    auto& list = static_cast<TriList&>(*graph.root->object->data);
+    auto& list = static_cast<TriList&>(*graph.root->object()->data());
     EXPECT_TRUE(list.isValid());
     list.indices.clear();
     EXPECT_FALSE(list.isValid());
 
     graph = fixture::load(triStrip({ 5, 5, 5, 5 }));
-    auto& strip = static_cast<TriStrip&>(*graph.root->object->data);
+    auto& strip = static_cast<TriStrip&>(*graph.root->object()->data());
     EXPECT_TRUE(strip.isValid());
     strip.indices.clear();
     EXPECT_FALSE(strip.isValid());

@@ -17,7 +17,7 @@ using namespace NR2003;
 
 Segment& rootSegment(const SceneGraph& graph)
 {
-    return static_cast<Segment&>(*graph.root->object->data);
+    return static_cast<Segment&>(*graph.root->object()->data());
 }
 
 Bytes head(std::uint32_t version = 2)

@@ -23,7 +23,7 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 template <class Body>
 Body& rootBody(const SceneGraph& graph)
 {
-    return static_cast<Body&>(*graph.root->object->data);
+    return static_cast<Body&>(*graph.root->object()->data());
 }
 
 // A level-of-detail switch up to its distance size word.
@@ -238,7 +238,8 @@ TEST(Switches, Consistency)
     stateSwitch.stateParameter = 0.0;
     stateSwitch.variableName.clear();
     EXPECT_FALSE(stateSwitch.isValid());
-    stateSwitch.variableName = NR2003::Text::adopt("v", 1);
+    NR2003::Arena names;
+    stateSwitch.variableName = NR2003::Text("v", &names);
     stateSwitch.children.clear();
     EXPECT_FALSE(stateSwitch.isValid());
 }

@@ -344,9 +344,9 @@ TEST(TrackRoundTrip, WholeTracksWithTrackObjects)
         SceneGraph graph = fixture::load(Bytes {}.raw(c.bytes));
         for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
             const NR2003::NodeRef& node = graph.nodes[i];
-            if (node->kind == NR2003::NodeKind::Object && node->object->data) {
-                EXPECT_TRUE(node->object->data->isValid())
-                    << "node " << i << ", " << node->object->descriptorNode->descriptor->name;
+            if (node->kind == NR2003::NodeKind::Object && node->object()->data()) {
+                EXPECT_TRUE(node->object()->data()->isValid())
+                    << "node " << i << ", " << node->object()->descriptorNode->descriptor()->name;
             }
         }
         const std::size_t tableSize = graph.nodes.size();

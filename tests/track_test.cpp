@@ -20,7 +20,7 @@ using namespace NR2003;
 
 Track& rootTrack(const SceneGraph& graph)
 {
-    return static_cast<Track&>(*graph.root->object->data);
+    return static_cast<Track&>(*graph.root->object()->data());
 }
 
 // A track up to its bumpmap count.
@@ -151,7 +151,7 @@ TEST(Track, RoundTrip)
     Bytes detail;
     fixture::trackDetail(detail);
     graph = fixture::load(detail);
-    EXPECT_TRUE(static_cast<const TrackDetail&>(*graph.root->object->data).isValid());
+    EXPECT_TRUE(static_cast<const TrackDetail&>(*graph.root->object()->data()).isValid());
     EXPECT_EQ(graph.serialize(), detail.str());
 }
 
@@ -225,7 +225,7 @@ TEST(Track, Consistency)
     Bytes file;
     fixture::trackDetail(file);
     const SceneGraph graph = fixture::load(file);
-    auto& detail = static_cast<TrackDetail&>(*graph.root->object->data);
+    auto& detail = static_cast<TrackDetail&>(*graph.root->object()->data());
     detail.appearance = nullNode();
     EXPECT_FALSE(detail.isValid());
 }

@@ -18,7 +18,7 @@ using namespace NR2003;
 
 W_Section& rootSection(const SceneGraph& graph)
 {
-    return static_cast<W_Section&>(*graph.root->object->data);
+    return static_cast<W_Section&>(*graph.root->object()->data());
 }
 
 // A W section up to its curved flag, which the caller writes with what follows.

@@ -76,7 +76,7 @@ void noteInconsistent(Places& places, const NR2003::SceneGraph& graph, const std
 {
     for (const NR2003::NodeRef& node : graph.nodes) {
         if (const NR2003::Verdict found = NR2003::inconsistencyOf(*node)) {
-            const std::string descriptor(node->object->descriptorNode->descriptor->name);
+            const std::string descriptor(node->object()->descriptorNode->descriptor()->name);
             places.try_emplace({ "MP4001", descriptor }, source);
             places.try_emplace({ found->code, descriptor }, source);
         }

@@ -25,10 +25,10 @@ std::vector<std::string> tableOf(const SceneGraph& graph)
     for (const NodeRef& node : graph.nodes) {
         std::string row = std::to_string(node->typeCode());
         if (node->kind == NodeKind::Descriptor)
-            row += " " + node->descriptor->name.str();
+            row += " " + node->descriptor()->name.str();
         if (node->kind == NodeKind::Object) {
-            const auto at = std::find(graph.nodes.begin(), graph.nodes.end(), node->object->descriptorNode);
-            row += " '" + node->object->name.str() + "' d" + std::to_string(at - graph.nodes.begin());
+            const auto at = std::find(graph.nodes.begin(), graph.nodes.end(), node->object()->descriptorNode);
+            row += " '" + node->object()->name.str() + "' d" + std::to_string(at - graph.nodes.begin());
         }
         rows.push_back(row);
     }
@@ -66,7 +66,7 @@ TEST(Writer, RepeatedObjectIsItsIndexAlone)
     EXPECT_EQ(graph.serialize(), file.str());
     // Writing again numbers afresh and gives the same bytes.
     EXPECT_EQ(graph.serialize(), file.str());
-    graph.root->object->name = NR2003::Text::adopt("renamed", 7);
+    graph.root->object()->name = NR2003::Text("renamed", &graph.arena());
     EXPECT_NE(graph.serialize(), file.str());
 }
 
