@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
 #include <span>
 #include <type_traits>
 #include <string>
@@ -172,15 +171,6 @@ inline GraphNode& Object::node() const noexcept
     return reinterpret_cast<ObjectNode*>(const_cast<std::byte*>(block))->node;
 }
 
-inline ObjectData* Object::data() const noexcept
-{
-    if (!node().hasBody)
-        return nullptr;
-    // The body is built right after the object; the registry checks that the
-    // body's ObjectData part is where this finds it.
-    auto* body = reinterpret_cast<const std::byte*>(this) + sizeof(Object);
-    return std::launder(reinterpret_cast<ObjectData*>(const_cast<std::byte*>(body)));
-}
 
 // Entry 0 of every node table and the value of every reference with index 0,
 // shared by every graph.

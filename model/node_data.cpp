@@ -1,6 +1,19 @@
 #include "model/node_data.h"
 
+#include <cstddef>
+#include <new>
+
 namespace NR2003 {
+
+ObjectData* Object::data() const noexcept
+{
+    if (!node().hasBody)
+        return nullptr;
+    // The body is built right after the object; the registry checks that the
+    // body's ObjectData part is where this finds it.
+    auto* body = reinterpret_cast<const std::byte*>(this) + sizeof(Object);
+    return std::launder(reinterpret_cast<ObjectData*>(const_cast<std::byte*>(body)));
+}
 
 void ObjectData::collectNodes(SceneGraph&) const { }
 
