@@ -3,6 +3,8 @@
 #include "frontend/names.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -70,6 +72,7 @@ struct FileFinder::Listing {
 struct FileFinder::Entry {
     std::once_flag once;
     std::shared_ptr<const Listing> listing; // null when the folder cannot be listed
+    std::atomic<bool> listed = false; // set once `listing` is final
 };
 
 FileFinder::FileFinder(NameRule rule)
@@ -109,6 +112,22 @@ std::shared_ptr<const FileFinder::Listing> FileFinder::listing(const std::string
             std::sort(spellings.begin(), spellings.end());
         entry->listing = std::move(listing);
     });
+    entry->listed.store(true, std::memory_order_release);
+    return entry->listing;
+}
+
+std::optional<std::shared_ptr<const FileFinder::Listing>> FileFinder::listedBefore(const std::string& folder) const
+{
+    std::shared_ptr<Entry> entry;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = listings_.find(folder);
+        if (found == listings_.end())
+            return std::nullopt;
+        entry = found->second;
+    }
+    if (!entry->listed.load(std::memory_order_acquire))
+        return std::nullopt;
     return entry->listing;
 }
 
@@ -128,11 +147,24 @@ Lookup FileFinder::find(const std::filesystem::path& base, std::string_view pref
     const bool windowsSystem = platform::namesLikeWindows();
     if (rule_ == NameRule::Plain || (rule_ == NameRule::Exact && !windowsSystem))
         return platform::isPresent(stored) ? present(stored) : missing();
-    // Where the system tells letter case apart, a name found as stored is
-    // found as the game finds it too, without a listing.
-    if (!windowsSystem && platform::isPresent(stored))
-        return present(stored);
+    if (!windowsSystem) {
+        // A name missing from folders listed already is missing: no probe of
+        // the disk for it. Tracks name many files that are not there, and
+        // the same ones again from file to file.
+        if (const std::optional<Lookup> known = walk(base, prefix, whole, false); known && !known->found())
+            return *known;
+        // Where the system tells letter case apart, a name found as stored is
+        // found as the game finds it too, without a listing.
+        if (platform::isPresent(stored))
+            return present(stored);
+    }
+    return *walk(base, prefix, whole, true);
+}
 
+std::optional<Lookup> FileFinder::walk(const std::filesystem::path& base, std::string_view prefix, const std::string& whole,
+    bool listNew) const
+{
+    const bool windowsSystem = platform::namesLikeWindows();
     const bool fold = rule_ == NameRule::Windows;
     const auto separator = [&](char c) { return c == '/' || (c == '\\' && (fold || windowsSystem)); };
     const std::size_t root = platform::rootLength(whole);
@@ -152,7 +184,14 @@ Lookup FileFinder::find(const std::filesystem::path& base, std::string_view pref
             continue;
         std::string spelling = part;
         if (part != "..") {
-            const std::shared_ptr<const Listing> names = listing(folder);
+            std::shared_ptr<const Listing> names;
+            if (listNew) {
+                names = listing(folder);
+            } else if (auto before = listedBefore(folder)) {
+                names = std::move(*before);
+            } else {
+                return std::nullopt; // not listed yet: only a listing can tell
+            }
             if (!names)
                 return missing();
             if (!names->names.contains(part)) {
@@ -180,6 +219,8 @@ Lookup FileFinder::find(const std::filesystem::path& base, std::string_view pref
         folder = folder.empty() ? spelling : atRoot ? folder + spelling : folder + '/' + spelling;
         atRoot = false;
     }
+    if (!listNew)
+        return std::nullopt; // found in the listings: the disk decides, as below
     if (!matched || !platform::isPresent(folder))
         return missing();
     if (spelled == whole)

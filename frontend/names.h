@@ -72,6 +72,15 @@ private:
     struct Entry;
 
     std::shared_ptr<const Listing> listing(const std::string& folder) const;
+    // The listing of `folder` when it has been made already (null when the
+    // folder could not be listed); nothing when it has not.
+    std::optional<std::shared_ptr<const Listing>> listedBefore(const std::string& folder) const;
+    // Looks for `whole` part by part in the listings of the folders on its
+    // way. With `listNew`, lists the folders not listed yet and decides;
+    // without, answers only a miss (or an ambiguity) that the listings made
+    // already show, and nothing otherwise.
+    std::optional<Lookup> walk(const std::filesystem::path& base, std::string_view prefix, const std::string& whole,
+        bool listNew) const;
 
     NameRule rule_;
     mutable std::mutex mutex_;

@@ -103,6 +103,22 @@ TEST(Names, LookupsByRule)
         }
         EXPECT_EQ(FileFinder(NameRule::Exact).find(base, c.prefix, c.name).result, c.exact);
     }
+    // A finder that has listed every folder on the way already (which spares
+    // the disk a probe for a name not there) answers each name alike.
+    const FileFinder warm(NameRule::Windows);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name + " after the folders were listed");
+            if (c.needsCase && !tellsCaseApart)
+                continue;
+            const Lookup again = warm.find(base, c.prefix, c.name);
+            const Lookup fresh = FileFinder(NameRule::Windows).find(base, c.prefix, c.name);
+            EXPECT_EQ(again.result, fresh.result);
+            EXPECT_EQ(again.path, fresh.path);
+            EXPECT_EQ(again.onDisk, fresh.onDisk);
+            EXPECT_EQ(again.candidates, fresh.candidates);
+        }
+    }
 }
 
 // Climbing names, names that start at a root, drive letters, server shares
