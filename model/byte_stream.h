@@ -220,6 +220,9 @@ public:
     // (see Values); empty otherwise.
     const std::shared_ptr<platform::InputFile>& file() const { return file_; }
     void leaveLargeArraysIn(std::shared_ptr<platform::InputFile> file) { file_ = std::move(file); }
+    // The bytes of the arrays left in the file so far.
+    std::uint64_t leftInFile() const { return leftInFile_; }
+    void noteLeftInFile(std::uint64_t bytes) { leftInFile_ += bytes; }
 
     std::uint64_t size() const { return size_; }
     std::uint64_t offset() const { return windowOffset_ + static_cast<std::uint64_t>(cur_ - window_); }
@@ -319,6 +322,7 @@ private:
     ByteSource* source_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::shared_ptr<platform::InputFile> file_;
+    std::uint64_t leftInFile_ = 0;
     MemoryResource* memory_ = nullptr;
     std::unique_ptr<Arena> own_;
 };
@@ -388,11 +392,38 @@ public:
         out_.push_back('\0');
     }
 
+    // A part of the output that a loaded graph left in its file: `size`
+    // bytes at `offset` of `file`, which go at position `at` of data().
+    struct Copy {
+        std::size_t at;
+        platform::InputFile* file;
+        std::uint64_t offset;
+        std::size_t size;
+    };
+    // For an output written out to a file: the arrays that a graph left in
+    // the file it was loaded from are noted rather than read into memory,
+    // and copied from there as the output is written (SceneGraph::save).
+    void copyLater() { copyLater_ = true; }
+    // Appends `size` bytes at `offset` of `file`: noted when copying later,
+    // otherwise stored now by `read`, as fill() does.
+    template <class Read>
+    void copy(platform::InputFile& file, std::uint64_t offset, std::size_t size, Read read)
+    {
+        if (copyLater_)
+            copies_.push_back({ out_.size(), &file, offset, size });
+        else
+            fill(size, read);
+    }
+    // The parts noted, in output order.
+    const std::vector<Copy>& copies() const { return copies_; }
+
     const std::string& data() const { return out_; }
     std::string take() { return std::move(out_); }
 
 private:
     std::string out_;
+    bool copyLater_ = false;
+    std::vector<Copy> copies_;
 };
 
 } // namespace NR2003

@@ -248,6 +248,9 @@ public:
     // The graph in the container format, numbered afresh from the root.
     std::string serialize();
     // Writes serialize() to `path`, creating or emptying it; throws WriteError.
+    // The arrays left in the file the graph was loaded from are copied from
+    // there as the output is written, not held in memory: the file must be
+    // unchanged (checked before `path` is opened, and as they are copied).
     void save(const std::string& path);
 
     // Walks the graph from the root as the writer does, calling `visit` for
@@ -262,6 +265,8 @@ public:
 
 private:
     void load(ByteReader& in, LoadFailure* failure);
+    // Numbers the graph afresh from the root and writes it to `out`.
+    void write(ByteWriter& out);
     NodeRef makeDescriptorNode(Text name);
 
     // Owns the nodes and all they hold; shared with the handles of share().
@@ -274,6 +279,9 @@ private:
     // The size of the file loaded last: what writing the graph back is
     // likely to take, so that the output is allocated once.
     std::uint64_t loadedSize_ = 0;
+    // Of those, the bytes of the arrays left in the file: save() copies them
+    // from there rather than holding them.
+    std::uint64_t leftInFile_ = 0;
     // The objects whose bodies are being read, outermost first. A failed load
     // leaves it as it was when the error was raised.
     std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;

@@ -149,6 +149,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
     }
     in_ = nullptr;
     loadedSize_ = in.size();
+    leftInFile_ = in.leftInFile();
 }
 
 NodeRef SceneGraph::readNodeRef()

@@ -2,6 +2,7 @@
 // every node in the order the reader will meet it, then the write pass.
 #include "model/graph.h"
 #include "model/node_data.h"
+#include "model/values.h"
 #include "platform/platform.h"
 
 namespace NR2003 {
@@ -77,10 +78,8 @@ void SceneGraph::visitReferences(const ReferenceVisitor& visit)
     resetNumbering();
 }
 
-std::string SceneGraph::serialize()
+void SceneGraph::write(ByteWriter& out)
 {
-    ByteWriter out;
-    out.reserve(static_cast<std::size_t>(loadedSize_));
     resetNumbering();
     nodes.assign({ nullNode() });
     collectNodeRef(root, *this);
@@ -97,21 +96,49 @@ std::string SceneGraph::serialize()
     out_ = nullptr;
     // Leave the graph as a load leaves it, so that it can be written again.
     resetNumbering();
+}
+
+std::string SceneGraph::serialize()
+{
+    ByteWriter out;
+    out.reserve(static_cast<std::size_t>(loadedSize_));
+    write(out);
     return out.take();
 }
 
 void SceneGraph::save(const std::string& path)
 {
-    const std::string bytes = serialize();
-    switch (platform::writeFile(path, bytes)) {
-    case platform::WriteStatus::Written:
-        return;
-    case platform::WriteStatus::NotOpened:
+    ByteWriter out;
+    out.copyLater();
+    out.reserve(static_cast<std::size_t>(loadedSize_ - leftInFile_));
+    write(out);
+    // A file changed since the load is refused before `path` is touched.
+    for (const ByteWriter::Copy& copy : out.copies())
+        check(copy.file->unchanged(), "The file changed after it was loaded.");
+
+    const std::unique_ptr<platform::OutputFile> target = platform::OutputFile::open(path);
+    if (!target)
         throw WriteError("Could not open " + path + " for writing.");
-    case platform::WriteStatus::NotWritten:
-        break;
+    // The parts left in the file go through a block of their own, a piece at a time.
+    constexpr std::size_t kBlock = std::size_t { 1 } << 20;
+    std::vector<std::uint8_t> block;
+    const std::string_view held = out.data();
+    std::size_t at = 0;
+    bool written = true;
+    for (const ByteWriter::Copy& copy : out.copies()) {
+        written = written && target->write(held.substr(at, copy.at - at));
+        at = copy.at;
+        block.resize(std::min(kBlock, copy.size));
+        for (std::size_t done = 0; written && done < copy.size;) {
+            const std::size_t n = std::min(kBlock, copy.size - done);
+            readUnchanged(*copy.file, copy.offset + done, block.data(), n);
+            written = target->write(std::string_view(reinterpret_cast<const char*>(block.data()), n));
+            done += n;
+        }
     }
-    throw WriteError("Could not write " + path + ".");
+    written = written && target->write(held.substr(at));
+    if (!target->close() || !written)
+        throw WriteError("Could not write " + path + ".");
 }
 
 } // namespace NR2003

@@ -109,6 +109,7 @@ public:
             return values;
         void* at = in.memory()->allocate(sizeof(InFile), alignof(InFile));
         auto* inFile = new (at) InFile { { countOf(count) | kInFile, {} }, in.file().get(), in.offset() };
+        in.noteLeftInFile(std::uint64_t { count } * sizeof(T));
         values.header_ = &inFile->header;
         if constexpr (std::is_integral_v<T>) {
             // The values are looked at where the reader holds them, never copied.
@@ -158,12 +159,14 @@ public:
         return values;
     }
 
-    // Appends the values to `out` as they are in the file.
+    // Appends the values to `out` as they are in the file (or, when `out`
+    // copies later, notes where they are).
     void writeTo(ByteWriter& out) const
     {
         if (inFile()) {
-            out.fill(size() * sizeof(T),
-                [&](std::uint8_t* into) { readUnchanged(*where().file, where().offset, into, size() * sizeof(T)); });
+            const std::size_t bytes = size() * sizeof(T);
+            out.copy(*where().file, where().offset, bytes,
+                [&](std::uint8_t* into) { readUnchanged(*where().file, where().offset, into, bytes); });
             return;
         }
         const std::span<const T> values = held();

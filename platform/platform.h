@@ -65,6 +65,33 @@ private:
     Stamp stamp_;
 };
 
+// A file written from its start, piece by piece: created, or emptied, when
+// opened, as writeFile does; closed when released, if close() was not called.
+class OutputFile {
+public:
+    static std::unique_ptr<OutputFile> open(const std::string& path);
+
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Writes all of `bytes` after what was written before; false when the
+    // system took fewer.
+    bool write(std::string_view bytes);
+    // Closes the file; false when it reports a failed write only now, as
+    // some file systems do.
+    bool close();
+
+private:
+    explicit OutputFile(std::intptr_t handle)
+        : handle_(handle)
+    {
+    }
+
+    std::intptr_t handle_;
+    bool open_ = true;
+};
+
 // Whether a referenced file is there: `path` opens for reading and is not a
 // folder. Opening never blocks; nothing is read.
 bool isPresent(const std::string& path);

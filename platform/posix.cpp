@@ -121,19 +121,32 @@ std::optional<std::vector<std::string>> listFolder(const std::string& path)
 
 namespace {
 
-// Writes all of `bytes` to `fd` and closes it.
-WriteStatus writeAndClose(int fd, std::string_view bytes, bool durable)
+// Writes all of `bytes` to `fd`.
+bool writeAll(int fd, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0) {
-            ::close(fd);
-            return WriteStatus::NotWritten;
-        }
+        if (wrote <= 0)
+            return false;
         done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+int openForWriting(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+// Writes all of `bytes` to `fd` and closes it.
+WriteStatus writeAndClose(int fd, std::string_view bytes, bool durable)
+{
+    if (!writeAll(fd, bytes)) {
+        ::close(fd);
+        return WriteStatus::NotWritten;
     }
     if (durable && ::fsync(fd) != 0 && errno != EINVAL) {
         ::close(fd);
@@ -147,10 +160,35 @@ WriteStatus writeAndClose(int fd, std::string_view bytes, bool durable)
 
 WriteStatus writeFile(const std::string& path, std::string_view bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = openForWriting(path);
     if (fd < 0)
         return WriteStatus::NotOpened;
     return writeAndClose(fd, bytes, false);
+}
+
+std::unique_ptr<OutputFile> OutputFile::open(const std::string& path)
+{
+    const int fd = openForWriting(path);
+    if (fd < 0)
+        return nullptr;
+    return std::unique_ptr<OutputFile>(new OutputFile(fd));
+}
+
+OutputFile::~OutputFile()
+{
+    if (open_)
+        ::close(static_cast<int>(handle_));
+}
+
+bool OutputFile::write(std::string_view bytes)
+{
+    return writeAll(static_cast<int>(handle_), bytes);
+}
+
+bool OutputFile::close()
+{
+    open_ = false;
+    return ::close(static_cast<int>(handle_)) == 0;
 }
 
 WriteStatus replaceFile(const std::string& given, std::string_view bytes)

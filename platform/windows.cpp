@@ -162,18 +162,30 @@ std::optional<std::vector<std::string>> listFolder(const std::string& path)
 namespace {
 
 // Writes all of `bytes` to `file` and closes it.
-WriteStatus writeAndClose(HANDLE file, std::string_view bytes, bool durable)
+bool writeAll(HANDLE file, std::string_view bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t left = bytes.size() - done;
         const DWORD wanted = static_cast<DWORD>(left < (std::size_t { 1 } << 30) ? left : (std::size_t { 1 } << 30));
         DWORD wrote = 0;
-        if (::WriteFile(file, bytes.data() + done, wanted, &wrote, nullptr) == 0 || wrote == 0) {
-            ::CloseHandle(file);
-            return WriteStatus::NotWritten;
-        }
+        if (::WriteFile(file, bytes.data() + done, wanted, &wrote, nullptr) == 0 || wrote == 0)
+            return false;
         done += wrote;
+    }
+    return true;
+}
+
+HANDLE openForWriting(const std::string& path)
+{
+    return ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+WriteStatus writeAndClose(HANDLE file, std::string_view bytes, bool durable)
+{
+    if (!writeAll(file, bytes)) {
+        ::CloseHandle(file);
+        return WriteStatus::NotWritten;
     }
     if (durable && ::FlushFileBuffers(file) == 0) {
         ::CloseHandle(file);
@@ -186,10 +198,35 @@ WriteStatus writeAndClose(HANDLE file, std::string_view bytes, bool durable)
 
 WriteStatus writeFile(const std::string& path, std::string_view bytes)
 {
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = openForWriting(path);
     if (file == INVALID_HANDLE_VALUE)
         return WriteStatus::NotOpened;
     return writeAndClose(file, bytes, false);
+}
+
+std::unique_ptr<OutputFile> OutputFile::open(const std::string& path)
+{
+    const HANDLE file = openForWriting(path);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::unique_ptr<OutputFile>(new OutputFile(reinterpret_cast<std::intptr_t>(file)));
+}
+
+OutputFile::~OutputFile()
+{
+    if (open_)
+        ::CloseHandle(asHandle(handle_));
+}
+
+bool OutputFile::write(std::string_view bytes)
+{
+    return writeAll(asHandle(handle_), bytes);
+}
+
+bool OutputFile::close()
+{
+    open_ = false;
+    return ::CloseHandle(asHandle(handle_)) != 0;
 }
 
 WriteStatus replaceFile(const std::string& path, std::string_view bytes)

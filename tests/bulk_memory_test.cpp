@@ -321,6 +321,40 @@ TEST(ArraysLeftInTheFile, AFileChangedSinceTheLoadIsAnError)
     }
 }
 
+// save() writes what serialize() gives, but copies the arrays left in the
+// file from there, a block at a time, instead of holding them; a file changed
+// since the load is refused before the target is opened.
+TEST(ArraysLeftInTheFile, SaveCopiesThemFromTheFile)
+{
+    for (const std::uint32_t vertices : { 20000u, 300000u }) { // within one block, over several
+        SCOPED_TRACE(vertices);
+        fixture::Bytes bytes;
+        fixture::plainVertexList(bytes, vertices);
+        fixture::TempDir folder;
+        const std::string path = (folder / "list.3do").string();
+        fixture::writeFile(path, bytes);
+        NR2003::SceneGraph graph(path);
+        graph.save((folder / "saved.3do").string());
+        EXPECT_EQ(fixture::readFile(folder / "saved.3do"), NR2003::SceneGraph::fromMemory(bytes.span()).serialize());
+    }
+    const fixture::Bytes bytes = largeVertexList();
+    fixture::TempDir folder;
+    const std::string path = (folder / "list.3do").string();
+    const std::string target = (folder / "target.3do").string();
+    fixture::writeFile(path, bytes);
+    fixture::writeFile(target, std::string("kept"));
+    NR2003::SceneGraph graph(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fixture::writeFile(path, std::string("changed"));
+    try {
+        graph.save(target);
+        ADD_FAILURE() << "the changed file was used";
+    } catch (const FormatError& error) {
+        EXPECT_STREQ(error.what(), "The file changed after it was loaded.");
+    }
+    EXPECT_EQ(fixture::readFile(target), "kept");
+}
+
 // An index list left in the file is still read for its checks, and a check
 // that fails points where it does for the same list in memory.
 TEST(ArraysLeftInTheFile, ChecksOnALargeIndexListPointAtItsStart)
