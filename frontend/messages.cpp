@@ -1014,7 +1014,10 @@ constexpr MessageEntry kCatalogue[] = {
         "Check the name, its letter case and the file's permissions." },
     { "MP5002", "The file changed after it was loaded.", Severity::Error, {},
         "Large arrays are read from the file when they are needed; the file was changed or replaced in between, so "
-        "its data can no longer be trusted.", "Check again once whatever writes the file has finished." },
+        "its data can no longer be trusted. meshtool resave copies them from the file as it writes its output: a "
+        "file changed before that is refused before the output is opened, one changed while the output is written "
+        "leaves the output incomplete.",
+        "Check again once whatever writes the file has finished." },
     { "MP5003", "Not enough memory to load the file.", Severity::Error, {},
         "Loading needed more memory than the system gives. Lists grow only as far as the bytes left in the file can "
         "fill them, so what a load needs grows with the size of the file, not with the counts it holds.",
