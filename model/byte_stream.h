@@ -128,7 +128,15 @@ public:
         requires(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8))
     void readArray(std::span<T, Extent> into)
     {
-        read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into.data()), into.size_bytes()));
+        const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(into.data()), into.size_bytes());
+        // Most arrays are a few values at hand: copied here, without a call.
+        if (bytes.size() <= static_cast<std::size_t>(end_ - cur_)) {
+            fieldStart_ = offset();
+            std::memcpy(bytes.data(), cur_, bytes.size());
+            cur_ += bytes.size();
+            return;
+        }
+        read(bytes);
     }
 
     // The next `count` values or records, stored in the file as they are held
