@@ -83,13 +83,15 @@ class Checker {
         };
     }
 
-    request(message) {
+    // `transfer`: the ArrayBuffers of `message` that go to the worker rather
+    // than a copy of them.
+    request(message, transfer = []) {
         if (this.dead)
             return Promise.reject(this.dead);
         return new Promise((resolve, reject) => {
             const id = this.nextId++;
             this.pending.set(id, { resolve, reject });
-            this.worker.postMessage(Object.assign({ id }, message));
+            this.worker.postMessage(Object.assign({ id }, message), transfer);
         });
     }
 
@@ -268,9 +270,24 @@ async function ordered(set) {
 // check's report on what `set` holds checked: {json, text} as bytes, the JSON
 // as an object whose paths are as given, and the module's view of the set.
 async function report(set) {
-    const parts = Array.from(set.parts.values(), (part) => ({
+    const kept = Array.from(set.parts.values());
+    const parts = kept.map((part) => ({
         path: part.path, packed: part.packed, needsFixing: part.view.needsFixing, json: part.json, text: part.text }));
-    const assembled = await service.request({ kind: 'assemble', parts });
+    // The parts' bytes (tens of megabytes for thousands of files) go to the
+    // worker and come back with the report, rather than being copied; without
+    // a report they are gone, and their files are checked again next time.
+    let assembled;
+    try {
+        assembled = await service.request({ kind: 'assemble', parts }, parts.flatMap((part) => [part.json.buffer, part.text.buffer]));
+    } catch (error) {
+        for (const part of kept)
+            set.parts.delete(part.path);
+        throw error;
+    }
+    assembled.parts.forEach((back, i) => {
+        kept[i].json = back.json;
+        kept[i].text = back.text;
+    });
     // The report as an object is read from its JSON when first asked for:
     // the page itself shows only the view.
     let object = null;

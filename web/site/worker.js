@@ -369,7 +369,7 @@ function assemble(parts) {
             put(entry.text);
         });
         const status = module._assemble(where, size);
-        return { status, json: output(), text: errors(), view: view() };
+        return { status, json: output(), text: errors(), view: view(), parts: parts.map(({ json, text }) => ({ json, text })) };
     } finally {
         module._free(where);
     }
@@ -460,8 +460,8 @@ async function fix(path) {
 //   check      {paths, files, names, validate} -> [part]: each path's {packed, json, text, view}, in the order
 //              given; files: each path's File, or null (or none) for the worker to ask for it
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
-//   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view}: check's report,
-//              needsFixing as the part's view said
+//   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view, parts}: check's
+//              report, needsFixing as the part's view said; parts: each part's {json, text} given back
 //   order      {paths} -> {paths, kinds, nothing}: what check takes, in its order, each path's kind
 //              (1 an object, 2 a track)
 //   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
@@ -521,7 +521,7 @@ onmessage = (event) => {
         return;
     }
     queue = queue.then(() => handle(request)).then((value) => {
-        const parts = Array.isArray(value) ? value : value && value.json ? [value] : [];
+        const parts = Array.isArray(value) ? value : value && value.json ? [value, ...(value.parts || [])] : [];
         const transfer = parts.flatMap((part) => [part.json.buffer, part.text.buffer]);
         postMessage({ id: request.id, kind: 'result', value }, transfer);
     }, (error) => {
