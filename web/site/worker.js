@@ -88,20 +88,20 @@ function nameKind(path) {
 
 // The `File`s of the set are the page's: handing one to a worker, or asking
 // its size, costs the page's thread a while (the browser looks the file up
-// on disk), so a worker gets a file's `File` only when it reads the file in
-// place. Until then the file is laid out as a stand-in of one byte, found
-// where it is looked for; a read of it is noted here, for the call that read
-// it to be made again once the page has given those files (`complete`).
+// on disk), so a worker gets a file's `File` only when it opens the file.
+// Until then the file is laid out as a stand-in of one byte, found where it
+// is looked for (finding a file opens none, see platform::isPresent); an
+// open of it is noted here, for the call that opened it to be made again
+// once the page has given those files (`complete`). An open, not a read:
+// the loader takes a file's size before it reads any of it.
 const missed = new Set();
 
-function standIn(file) {
-    return {
-        size: 1,
-        slice(start, end) {
-            missed.add(file.path);
-            return new Blob([new ArrayBuffer(Math.max(0, Math.min(end, 1) - start))]);
-        },
-    };
+function standIn() {
+    return { size: 1, slice: (start, end) => new Blob([new ArrayBuffer(Math.max(0, Math.min(end, 1) - start))]) };
+}
+
+function openedStandIn(stream) {
+    missed.add(stream.node.standIn);
 }
 
 // The page's answers to what this worker asked it, by number.
@@ -138,6 +138,8 @@ function adopt(path, blob) {
     const node = module.FS.lookupPath(root.path + '.files/' + path).node;
     node.contents = blob;
     node.size = blob.size;
+    node.stream_ops = module.WORKERFS.stream_ops;
+    delete node.standIn;
 }
 
 // `call`'s result, from a call that read no stand-in: made again, with the
@@ -159,7 +161,16 @@ function mount() {
     const folder = '/session' + ++session;
     const blobs = folder + '.files';
     FS.mkdir(blobs);
-    FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob || standIn(file) })) }, blobs);
+    FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob || standIn() })) }, blobs);
+    // A stand-in's stream operations: WORKERFS's, and its open noted.
+    const standInOps = Object.assign({}, module.WORKERFS.stream_ops, { open: openedStandIn });
+    for (const file of files) {
+        if (!file.blob) {
+            const node = FS.lookupPath(blobs + '/' + file.path).node;
+            node.standIn = file.path;
+            node.stream_ops = standInOps;
+        }
+    }
     FS.mkdir(folder);
     const folders = new Set();
     for (const file of files) {
