@@ -49,7 +49,7 @@ class Checker {
         this.nextId = 1;
         this.dead = null;
         this.version = 0;
-        this.laidOut = new Map();
+        this.layouts = new Map(); // the files of each set laid out here, by the set's version
         try {
             this.worker = new Worker(workerScript());
         } catch (error) {
@@ -96,13 +96,20 @@ class Checker {
     }
 
     // Lays `set` out in this worker, unless it holds it already: the paths
-    // alone. The worker asks for a file's `File` when it reads the file in
-    // place: handing a `File` to a worker, or asking its size, costs the
-    // page's thread a while for each, where reading it does not.
+    // alone. Handing a worker a chosen `File`, or asking its size, costs the
+    // page's thread a while for each (the browser looks the file up on disk),
+    // so a batch's `File`s go with the batch, and the worker asks for the
+    // others that it opens.
     holding(set) {
         if (this.version !== set.version) {
-            this.laidOut = new Map(set.files);
-            this.request({ kind: 'files', files: Array.from(set.files.keys(), (path) => ({ path })) }).catch(() => {});
+            // A worker may still ask for the files of the layout before.
+            for (const version of this.layouts.keys()) {
+                if (version !== this.version)
+                    this.layouts.delete(version);
+            }
+            this.layouts.set(set.version, new Map(set.files));
+            this.request({ kind: 'files', version: set.version, files: Array.from(set.files.keys(), (path) => ({ path })) })
+                .catch(() => {});
             this.version = set.version;
         }
         return this;
@@ -110,8 +117,8 @@ class Checker {
 
     // Answers the worker's `need`: the `File`s of the set it holds laid out.
     give(message) {
-        const files = message.paths.filter((path) => this.laidOut.has(path))
-            .map((path) => ({ path, blob: this.laidOut.get(path).blob }));
+        const laidOut = this.layouts.get(message.version) || new Map();
+        const files = message.paths.filter((path) => laidOut.has(path)).map((path) => ({ path, blob: laidOut.get(path).blob }));
         this.worker.postMessage({ kind: 'given', ask: message.ask, files });
     }
 

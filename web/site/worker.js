@@ -15,6 +15,7 @@ let root = null;
 let files = [];
 let byPath = new Map();
 let session = 0;
+let version = 0; // the page's version of the set laid out
 
 // The page's first message says how to start: with the WebAssembly it
 // compiled once for every worker (the page in one file), or with nothing,
@@ -113,7 +114,7 @@ function askPage(paths) {
     return new Promise((resolve) => {
         const ask = ++asks;
         asked.set(ask, resolve);
-        postMessage({ kind: 'need', ask, paths });
+        postMessage({ kind: 'need', ask, version, paths });
     });
 }
 
@@ -123,7 +124,7 @@ async function withFiles(paths) {
     const wanted = paths.filter((path) => byPath.has(path) && !byPath.get(path).blob);
     if (!wanted.length)
         return false;
-            const given = await askPage(wanted);
+    const given = await askPage(wanted);
     for (const { path, blob } of given)
         adopt(path, blob);
     return given.length > 0;
@@ -142,8 +143,8 @@ function adopt(path, blob) {
     delete node.standIn;
 }
 
-// `call`'s result, from a call that read no stand-in: made again, with the
-// `File`s of what it read, as long as it reads one.
+// `call`'s result, from a call that opened no stand-in: made again, with the
+// `File`s of what it opened, as long as it opens one.
 async function complete(call) {
     for (;;) {
         missed.clear();
@@ -466,7 +467,7 @@ async function fix(path) {
 // one at a time in the order they came; a kind not in this table is an error.
 //   start      {wasm}: the module compiled once for every worker, or null; no answer
 //   ready      {} -> true, once the module runs
-//   files      {files: [{path}]} -> true: the set laid out, replacing the last
+//   files      {version, files: [{path}]} -> true: the set laid out, replacing the last
 //   config     {names, validate} -> {status, file, settings | error}: the set's meshtool.toml
 //   check      {paths, files, names, validate} -> [part]: each path's {packed, json, text, view}, in the order
 //              given; files: each path's File, or null (or none) for the worker to ask for it
@@ -479,12 +480,14 @@ async function fix(path) {
 //   fix        {path} -> {view, bytes}: meshtool fix of a file of the set laid out
 //   list       {names} -> {report, needed} | {message, needed}: the Files view
 //   catalogue  {} -> meshtool explain --json
-// A worker asks the page {kind: 'need', ask, paths}, answered {kind: 'given', ask, files: [{path, blob}]}.
+// A worker asks the page {kind: 'need', ask, version, paths}, answered {kind: 'given', ask, files: [{path, blob}]}:
+// the Files of those paths in the set of that version.
 const requests = {
     ready: () => true,
     async files(request) {
         unmount();
         files = request.files;
+        version = request.version;
         await mountSet();
         return true;
     },
