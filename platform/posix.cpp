@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -26,6 +30,21 @@ int openForReading(const std::string& path)
     // O_NONBLOCK: opening a FIFO without a writer would otherwise wait.
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
+
+#ifdef __EMSCRIPTEN__
+// Emscripten's file system answers an open of a name that is not there by
+// throwing an error, caught again inside open and once more by the system
+// call: a check looks for every missing texture twice, and those throws
+// were a third of a small file's check. One lookup answers the same
+// question with one.
+EM_JS(int, presentInBrowser, (const char* path), {
+    try {
+        return FS.isDir(FS.lookupPath(UTF8ToString(path), { follow: true }).node.mode) ? 0 : 1;
+    } catch (error) {
+        return 0;
+    }
+});
+#endif
 
 } // namespace
 
@@ -70,6 +89,9 @@ std::size_t InputFile::readAt(std::uint64_t offset, void* into, std::size_t size
 
 bool isPresent(const std::string& path)
 {
+#ifdef __EMSCRIPTEN__
+    return presentInBrowser(path.c_str()) != 0;
+#else
     const int fd = openForReading(path);
     if (fd < 0)
         return false;
@@ -77,6 +99,7 @@ bool isPresent(const std::string& path)
     const bool present = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
     ::close(fd);
     return present;
+#endif
 }
 
 std::optional<FileId> identify(const std::string& path)

@@ -9,6 +9,7 @@ class FileSet {
         this.files = new Map(); // {path, blob} by path
         this.parts = new Map(); // the check's part of each file checked, by path
         this.targets = []; // the paths check takes, in its order, as the module says
+        this.kinds = new Map(); // 1 (an object) or 2 (a track) by the path of each target
         this.version = ++setVersions;
     }
 
@@ -42,6 +43,7 @@ class FileSet {
     async plan() {
         const plan = await ordered(this);
         this.targets = plan.paths;
+        this.kinds = new Map(plan.paths.map((path, i) => [path, plan.kinds[i]]));
         return plan.nothing;
     }
 }

@@ -49,6 +49,7 @@ class Checker {
         this.nextId = 1;
         this.dead = null;
         this.version = 0;
+        this.layouts = new Map(); // the files of each set laid out here, by the set's version
         try {
             this.worker = new Worker(workerScript());
         } catch (error) {
@@ -61,6 +62,10 @@ class Checker {
         }
         this.worker.onmessage = (event) => {
             const message = event.data;
+            if (message.kind === 'need') {
+                this.give(message);
+                return;
+            }
             const waiting = this.pending.get(message.id);
             if (!waiting)
                 return;
@@ -78,23 +83,43 @@ class Checker {
         };
     }
 
-    request(message) {
+    // `transfer`: the ArrayBuffers of `message` that go to the worker rather
+    // than a copy of them.
+    request(message, transfer = []) {
         if (this.dead)
             return Promise.reject(this.dead);
         return new Promise((resolve, reject) => {
             const id = this.nextId++;
             this.pending.set(id, { resolve, reject });
-            this.worker.postMessage(Object.assign({ id }, message));
+            this.worker.postMessage(Object.assign({ id }, message), transfer);
         });
     }
 
-    // Lays `set` out in this worker, unless it holds it already.
+    // Lays `set` out in this worker, unless it holds it already: the paths
+    // alone. Handing a worker a chosen `File`, or asking its size, costs the
+    // page's thread a while for each (the browser looks the file up on disk),
+    // so a batch's `File`s go with the batch, and the worker asks for the
+    // others that it opens.
     holding(set) {
         if (this.version !== set.version) {
-            this.request({ kind: 'files', files: Array.from(set.files.values()) }).catch(() => {});
+            // A worker may still ask for the files of the layout before.
+            for (const version of this.layouts.keys()) {
+                if (version !== this.version)
+                    this.layouts.delete(version);
+            }
+            this.layouts.set(set.version, new Map(set.files));
+            this.request({ kind: 'files', version: set.version, files: Array.from(set.files.keys(), (path) => ({ path })) })
+                .catch(() => {});
             this.version = set.version;
         }
         return this;
+    }
+
+    // Answers the worker's `need`: the `File`s of the set it holds laid out.
+    give(message) {
+        const laidOut = this.layouts.get(message.version) || new Map();
+        const files = message.paths.filter((path) => laidOut.has(path)).map((path) => ({ path, blob: laidOut.get(path).blob }));
+        this.worker.postMessage({ kind: 'given', ask: message.ask, files });
     }
 
     end(reason) {
@@ -118,8 +143,8 @@ function poolSize() {
 }
 
 // Lays `set` out in as many workers as will check its `count` files, at
-// once: handing a worker thousands of files takes the browser a while, which
-// is then spent while the set is planned and configured.
+// once: laying out thousands of files takes a worker a while, which is then
+// spent while the set is planned and configured.
 function layOut(set, count) {
     const size = Math.min(poolSize(), Math.max(1, count));
     while (pool.length < size)
@@ -135,36 +160,30 @@ function workerFor(set) {
     return pool[0].holding(set);
 }
 
-// Files go to a worker in batches of up to this many files and (beyond the
-// first) bytes: one message for many small files, and a large one alone.
+// Files go to a worker in batches of up to this many files: one message for
+// many small files. The worker reads a batch's files a few ahead of their
+// checks, so a batch holds no more memory for its files' sizes (which the
+// page does not ask, see Checker.holding).
 const kBatchFiles = 32;
-const kBatchBytes = 16 << 20;
 
 // Checks `paths` of `set` on the pool, handing the parts to `onParts` as
 // they come, a batch at a time. Ends early when `stop` is called; the paths
 // not reached stay without a part. Returns whether every path was checked.
 async function checkOnPool(set, paths, onParts, names, validate) {
-    // The largest files first (a stable sort: the rest in the order given), so
-    // that a big track does not start last while the other workers stand
-    // idle. Each entry still shows in its place in path order.
-    const bytes = (path) => (set.files.has(path) ? set.files.get(path).blob.size : 0);
-    const queue = paths.slice().sort((a, b) => bytes(b) - bytes(a));
+    // The tracks first (a stable sort: the rest in the order given), so that a
+    // big track does not start last while the other workers stand idle. Each
+    // entry still shows in its place in path order.
+    const rank = (path) => (set.kinds.get(path) === 2 ? 0 : 1);
+    const queue = paths.slice().sort((a, b) => rank(a) - rank(b));
     const size = Math.min(poolSize(), Math.max(1, queue.length));
     while (pool.length < size)
         pool.push(new Checker());
     state.run = RunState.Checking;
     // The next batch: smaller as the queue empties, so that the workers end
-    // together.
-    const nextBatch = () => {
-        const most = Math.max(1, Math.min(kBatchFiles, Math.floor(queue.length / (4 * size))));
-        const batch = [queue.shift()];
-        let total = bytes(batch[0]);
-        while (batch.length < most && queue.length && total + bytes(queue[0]) <= kBatchBytes) {
-            total += bytes(queue[0]);
-            batch.push(queue.shift());
-        }
-        return batch;
-    };
+    // together, and small at first (`round` 0, the first of its loop), so that
+    // the first checks start soon: handing a worker a newly chosen `File`
+    // costs the page's thread a while for each.
+    const nextBatch = (round) => queue.splice(0, Math.max(1, Math.min(kBatchFiles, 2 << round, Math.floor(queue.length / (4 * size)))));
     // The parts of `batch`, each file checked alone on a worker of its own,
     // which nothing else shares: a file that ends that worker is the one that
     // ends it, and is reported with what the browser said. Null when the run
@@ -202,12 +221,13 @@ async function checkOnPool(set, paths, onParts, names, validate) {
         }
     };
     const work = async (slot) => {
-        while (queue.length && state.run === RunState.Checking) {
+        for (let round = 0; queue.length && state.run === RunState.Checking; ++round) {
             const checker = pool[slot].holding(set);
-            const batch = nextBatch();
+            const batch = nextBatch(round);
+            const files = batch.map((path) => (set.files.has(path) ? set.files.get(path).blob : null));
             let parts;
             try {
-                parts = await checker.request({ kind: 'check', paths: batch, names, validate });
+                parts = await checker.request({ kind: 'check', paths: batch, files, names, validate });
             } catch (error) {
                 if (state.run !== RunState.Checking)
                     return;
@@ -257,9 +277,24 @@ async function ordered(set) {
 // check's report on what `set` holds checked: {json, text} as bytes, the JSON
 // as an object whose paths are as given, and the module's view of the set.
 async function report(set) {
-    const parts = Array.from(set.parts.values(), (part) => ({
+    const kept = Array.from(set.parts.values());
+    const parts = kept.map((part) => ({
         path: part.path, packed: part.packed, needsFixing: part.view.needsFixing, json: part.json, text: part.text }));
-    const assembled = await service.request({ kind: 'assemble', parts });
+    // The parts' bytes (tens of megabytes for thousands of files) go to the
+    // worker and come back with the report, rather than being copied; without
+    // a report they are gone, and their files are checked again next time.
+    let assembled;
+    try {
+        assembled = await service.request({ kind: 'assemble', parts }, parts.flatMap((part) => [part.json.buffer, part.text.buffer]));
+    } catch (error) {
+        for (const part of kept)
+            set.parts.delete(part.path);
+        throw error;
+    }
+    assembled.parts.forEach((back, i) => {
+        kept[i].json = back.json;
+        kept[i].text = back.text;
+    });
     // The report as an object is read from its JSON when first asked for:
     // the page itself shows only the view.
     let object = null;

@@ -1,8 +1,10 @@
 // One of the page's workers, each with a module of its own. The page gives it
-// the set of files to lay out in the in-memory file system, then the files to
-// check; the check, its report, the order of the files and every word the
-// page shows are the module's (check's own code), this script only moves
-// bytes. What the page may ask is the table `requests` at the end.
+// the set of files to lay out in the in-memory file system (their paths),
+// then the files to check with their `File`s; the check, its report,
+// the order of the files and every word the page shows are the module's
+// (check's own code), this script only moves bytes. What the page may ask is
+// the table `requests` at the end; what this worker may ask the page, the
+// `File` of a file of the set, is `askPage`.
 'use strict';
 // The page that is one file puts the module before this script.
 if (typeof createMeshprobe === 'undefined')
@@ -13,6 +15,7 @@ let root = null;
 let files = [];
 let byPath = new Map();
 let session = 0;
+let version = 0; // the page's version of the set laid out
 
 // The page's first message says how to start: with the WebAssembly it
 // compiled once for every worker (the page in one file), or with nothing,
@@ -84,14 +87,91 @@ function nameKind(path) {
     return withBytes(utf8.encode(path), (at, size) => module._nameKind(at, size));
 }
 
-// Lays `files` out under a new folder, each a link to its File in a WORKERFS
-// mount beside it, and makes the folder the current one.
+// The `File`s of the set are the page's: handing one to a worker, or asking
+// its size, costs the page's thread a while (the browser looks the file up
+// on disk), so a worker gets a file's `File` only when it opens the file.
+// Until then the file is laid out as a stand-in of one byte, found where it
+// is looked for (finding a file opens none, see platform::isPresent); an
+// open of it is noted here, for the call that opened it to be made again
+// once the page has given those files (`complete`). An open, not a read:
+// the loader takes a file's size before it reads any of it.
+const missed = new Set();
+
+function standIn() {
+    return { size: 1, slice: (start, end) => new Blob([new ArrayBuffer(Math.max(0, Math.min(end, 1) - start))]) };
+}
+
+function openedStandIn(stream) {
+    missed.add(stream.node.standIn);
+}
+
+// The page's answers to what this worker asked it, by number.
+const asked = new Map();
+let asks = 0;
+
+// The `File`s of `paths` from the set laid out, as the page holds them.
+function askPage(paths) {
+    return new Promise((resolve) => {
+        const ask = ++asks;
+        asked.set(ask, resolve);
+        postMessage({ kind: 'need', ask, version, paths });
+    });
+}
+
+// Gives each file of `paths` its `File` in place of its stand-in; returns
+// whether any was given.
+async function withFiles(paths) {
+    const wanted = paths.filter((path) => byPath.has(path) && !byPath.get(path).blob);
+    if (!wanted.length)
+        return false;
+    const given = await askPage(wanted);
+    for (const { path, blob } of given)
+        adopt(path, blob);
+    return given.length > 0;
+}
+
+// `blob`, the `File` of the file of the set at `path`, in place of its stand-in.
+function adopt(path, blob) {
+    const file = byPath.get(path);
+    if (!file || file.blob || !blob)
+        return;
+    file.blob = blob;
+    const node = module.FS.lookupPath(root.path + '.files/' + path).node;
+    node.contents = blob;
+    node.size = blob.size;
+    node.stream_ops = module.WORKERFS.stream_ops;
+    delete node.standIn;
+}
+
+// `call`'s result, from a call that opened no stand-in: made again, with the
+// `File`s of what it opened, as long as it opens one.
+async function complete(call) {
+    for (;;) {
+        missed.clear();
+        const result = call();
+        if (!missed.size || !(await withFiles([...missed])))
+            return result;
+    }
+}
+
+// Lays `files` out under a new folder, each a link to its File (or its
+// stand-in) in a WORKERFS mount beside it, and makes the folder the current
+// one.
 function mount() {
     const FS = module.FS;
     const folder = '/session' + ++session;
     const blobs = folder + '.files';
     FS.mkdir(blobs);
-    FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob })) }, blobs);
+    FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob || standIn() })) }, blobs);
+    // A stand-in's stream operations: WORKERFS's, and its open noted.
+    const standInOps = Object.assign({}, module.WORKERFS.stream_ops, { open: openedStandIn });
+    for (const file of files) {
+        if (!file.blob) {
+            const node = FS.lookupPath(blobs + '/' + file.path).node;
+            node.standIn = file.path;
+            node.stream_ops = standInOps;
+        }
+    }
     FS.mkdir(folder);
     const folders = new Set();
     for (const file of files) {
@@ -110,7 +190,11 @@ function mount() {
     // The module's listings of folders, and its configuration, were of the
     // set laid out before.
     module._forgetFolders();
-    configure('windows', false);
+}
+
+async function mountSet() {
+    mount();
+    await complete(() => configure('windows', false));
 }
 
 // The set's meshtool.toml, found and read by the module, which applies it
@@ -150,7 +234,8 @@ function unmount() {
 // null: too large, or unreadable now (removed from disk since it was
 // chosen), and then the check reads it in place and says what it finds.
 async function readForCheck(file) {
-    if (file.blob.size > inMemoryLimit)
+    await withFiles([file.path]);
+    if (!file.blob || file.blob.size > inMemoryLimit)
         return null;
     try {
         return new Uint8Array(await file.blob.arrayBuffer());
@@ -189,9 +274,11 @@ async function holdTrackObjects(track) {
     root.tracksReady = true;
     let budget = inMemoryLimit;
     const held = [];
-    const scene = files.filter((file) => file !== track && file.kind).sort((a, b) => a.blob.size - b.blob.size);
-    for (const file of scene) {
-        budget -= file.blob.size;
+    const scene = files.filter((file) => file !== track && file.kind);
+    await withFiles(scene.map((file) => file.path));
+    const size = (file) => (file.blob ? file.blob.size : 0);
+    for (const file of scene.sort((a, b) => size(a) - size(b))) {
+        budget -= size(file);
         if (budget < 0)
             break;
         held.push(file);
@@ -212,12 +299,15 @@ const readsAhead = 4;
 const bytesAhead = 64 << 20;
 
 // Checks `paths` one after another; answers their parts in that order.
+// `given` holds the `File` of each path, or null, when the page did not
+// give it (a file checked again alone) and the worker asks for it.
 // The files are read a few ahead of the check, so that the module seldom
 // waits for the browser.
-async function checkAll(paths, names, validate) {
+async function checkAll(paths, given, names, validate) {
     const exact = names === 'exact' ? 1 : 0;
+    paths.forEach((path, i) => adopt(path, given && given[i]));
     const wanted = paths.map((path) => byPath.get(path));
-    const size = (i) => (wanted[i] ? wanted[i].blob.size : 0);
+    const size = (i) => (wanted[i] && wanted[i].blob ? wanted[i].blob.size : 0);
     const reads = [];
     let ahead = 0; // the bytes of the reads begun and not yet checked
     let checked = 0;
@@ -234,14 +324,15 @@ async function checkAll(paths, names, validate) {
     for (let i = 0; i < paths.length; ++i) {
         const file = wanted[i];
         // A track's objects are read while the track itself is.
-        const [bytes] = await Promise.all([reads[i], file && file.kind === 2 ? holdTrackObjects(file) : null]);
+        const [held] = await Promise.all([reads[i], file && file.kind === 2 ? holdTrackObjects(file) : null]);
         reads[i] = null;
         ahead -= size(i);
         ++checked;
         readAhead();
-        const release = file ? hold(file, bytes) : () => {};
+        const release = file ? hold(file, held) : () => {};
         try {
-            parts.push(part(withBytes(utf8.encode(paths[i]), (at, length) => module._checkOne(at, length, exact, validate ? 1 : 0))));
+            parts.push(part(await complete(() =>
+                withBytes(utf8.encode(paths[i]), (at, length) => module._checkOne(at, length, exact, validate ? 1 : 0)))));
         } finally {
             release();
         }
@@ -255,7 +346,7 @@ async function stopped(path, error) {
     module = null;
     root = null;
     await start();
-    mount();
+    await mountSet();
     return failed(path, error && error.message ? error.message : String(error));
 }
 
@@ -270,24 +361,30 @@ function assemble(parts) {
     let size = 0;
     const paths = parts.map((entry) => utf8.encode(entry.path));
     parts.forEach((entry, i) => { size += 20 + paths[i].length + entry.json.length + entry.text.length; });
-    const data = new Uint8Array(size);
-    const words = new DataView(data.buffer);
-    let at = 0;
-    const put = (bytes) => {
-        words.setUint32(at, bytes.length, true);
-        data.set(bytes, at + 4);
-        at += 4 + bytes.length;
-    };
-    parts.forEach((entry, i) => {
-        words.setUint32(at, entry.packed, true);
-        words.setUint32(at + 4, entry.needsFixing ? 1 : 0, true);
-        at += 8;
-        put(paths[i]);
-        put(entry.json);
-        put(entry.text);
-    });
-    const status = withBytes(data, (where, length) => module._assemble(where, length));
-    return { status, json: output(), text: errors(), view: view() };
+    // Laid out in the module's memory itself: the parts are many megabytes.
+    const where = module._malloc(Math.max(1, size));
+    try {
+        const data = module.HEAPU8;
+        const words = new DataView(data.buffer, where, size);
+        let at = 0;
+        const put = (bytes) => {
+            words.setUint32(at, bytes.length, true);
+            data.set(bytes, where + at + 4);
+            at += 4 + bytes.length;
+        };
+        parts.forEach((entry, i) => {
+            words.setUint32(at, entry.packed, true);
+            words.setUint32(at + 4, entry.needsFixing ? 1 : 0, true);
+            at += 8;
+            put(paths[i]);
+            put(entry.json);
+            put(entry.text);
+        });
+        const status = module._assemble(where, size);
+        return { status, json: output(), text: errors(), view: view(), parts: parts.map(({ json, text }) => ({ json, text })) };
+    } finally {
+        module._free(where);
+    }
 }
 
 // The paths that a check of the set takes, in the order of check's report,
@@ -295,7 +392,8 @@ function assemble(parts) {
 function order(paths) {
     withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._order(at, size));
     const text = fromUtf8.decode(output());
-    return { paths: text === '' ? [] : text.slice(0, -1).split('\0'), nothing: viewText() };
+    const taken = text === '' ? [] : text.slice(0, -1).split('\0');
+    return { paths: taken, kinds: taken.map(nameKind), nothing: viewText() };
 }
 
 // meshtool files over the set as the page shows it ({report} or {message}),
@@ -309,6 +407,7 @@ async function listFiles(names) {
     FS.mkdir(folder);
     let listing;
     let needed;
+    await withFiles(files.map((file) => file.path));
     try {
         for (const file of files) {
             const slash = file.path.lastIndexOf('/');
@@ -355,7 +454,7 @@ async function fix(path) {
         file && file.kind === 2 ? holdTrackObjects(file) : null,
     ]);
     try {
-        const status = withBytes(utf8.encode(path), (at, size) => module._fixOne(at, size));
+        const status = await complete(() => withBytes(utf8.encode(path), (at, size) => module._fixOne(at, size)));
         return { view: view(), bytes: status === 0 ? output() : null };
     } finally {
         release();
@@ -368,29 +467,34 @@ async function fix(path) {
 // one at a time in the order they came; a kind not in this table is an error.
 //   start      {wasm}: the module compiled once for every worker, or null; no answer
 //   ready      {} -> true, once the module runs
-//   files      {files: [{path, blob}]} -> true: the set laid out, replacing the last
+//   files      {version, files: [{path}]} -> true: the set laid out, replacing the last
 //   config     {names, validate} -> {status, file, settings | error}: the set's meshtool.toml
-//   check      {paths, names, validate} -> [part]: each path's {packed, json, text, view}, in the order given
+//   check      {paths, files, names, validate} -> [part]: each path's {packed, json, text, view}, in the order
+//              given; files: each path's File, or null (or none) for the worker to ask for it
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
-//   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view}: check's report,
-//              needsFixing as the part's view said
-//   order      {paths} -> {paths, nothing}: what check takes, in its order
+//   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view, parts}: check's
+//              report, needsFixing as the part's view said; parts: each part's {json, text} given back
+//   order      {paths} -> {paths, kinds, nothing}: what check takes, in its order, each path's kind
+//              (1 an object, 2 a track)
 //   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
 //   fix        {path} -> {view, bytes}: meshtool fix of a file of the set laid out
 //   list       {names} -> {report, needed} | {message, needed}: the Files view
 //   catalogue  {} -> meshtool explain --json
+// A worker asks the page {kind: 'need', ask, version, paths}, answered {kind: 'given', ask, files: [{path, blob}]}:
+// the Files of those paths in the set of that version.
 const requests = {
     ready: () => true,
-    files(request) {
+    async files(request) {
         unmount();
         files = request.files;
-        mount();
+        version = request.version;
+        await mountSet();
         return true;
     },
-    config: (request) => configure(request.names, request.validate),
+    config: (request) => complete(() => configure(request.names, request.validate)),
     async check(request) {
         try {
-            return await checkAll(request.paths, request.names, request.validate);
+            return await checkAll(request.paths, request.files, request.names, request.validate);
         } catch (error) {
             // The module stopped: a batch is checked again file by file,
             // and a file alone is reported with what stopped it.
@@ -419,13 +523,19 @@ async function handle(request) {
 let queue = Promise.resolve();
 onmessage = (event) => {
     const request = event.data;
+    if (request.kind === 'given') {
+        const answer = asked.get(request.ask);
+        asked.delete(request.ask);
+        answer(request.files);
+        return;
+    }
     if (request.kind === 'start') {
         compiled = request.wasm;
         start().then(started, (error) => started(Promise.reject(error)));
         return;
     }
     queue = queue.then(() => handle(request)).then((value) => {
-        const parts = Array.isArray(value) ? value : value && value.json ? [value] : [];
+        const parts = Array.isArray(value) ? value : value && value.json ? [value, ...(value.parts || [])] : [];
         const transfer = parts.flatMap((part) => [part.json.buffer, part.text.buffer]);
         postMessage({ id: request.id, kind: 'result', value }, transfer);
     }, (error) => {

@@ -518,6 +518,30 @@ class Tests:
             (folder / path).write_bytes(data)
         assert reports[0] == self.native_json(["."], folder)
 
+    def test_object_file_holding_a_track(self):
+        """A 3DO file whose root is a track reads the track's objects in place, files that a worker is handed only
+        when it reads them: without the track itself in the set, on one worker and on eight, the report is meshtool
+        check's."""
+        files = {path: data for path, data in folder_files(EXAMPLES / "track", "track").items() if not path.endswith(".ptf")}
+        # First in the order of the report, before the objects it names are checked.
+        files["track/millbrook/a_track.3do"] = (EXAMPLES / "track/millbrook/millbrook.ptf").read_bytes()
+        folder = self.out / "track_as_object"
+        shutil.rmtree(folder, ignore_errors=True)
+        for path, data in files.items():
+            (folder / path).parent.mkdir(parents=True, exist_ok=True)
+            (folder / path).write_bytes(data)
+        expected = self.native_json(["."], folder)
+        assert any(record["path"] == "track/millbrook/a_track.3do" and record["status"] == "findings"
+                   for record in expected["files"]), expected["summary"]
+        for workers in (1, 8):
+            self.page.driver.execute_script(
+                "Object.defineProperty(navigator, 'hardwareConcurrency', { value: arguments[0], configurable: true });", workers)
+            try:
+                report = self.page.check_files(files)
+            finally:
+                self.page.driver.execute_script("delete navigator.hardwareConcurrency;")
+            assert report == expected, (workers, [r for r in report.get("files", []) if r not in expected["files"]][:1])
+
     def test_worker_dies_in_a_batch(self):
         """A worker that dies with a batch of files fails only the file that ends a worker alone too; every other
         file of the batch is checked as meshtool check checks it, in one worker or many."""
