@@ -22,6 +22,7 @@
 
 namespace platform {
 class InputFile;
+class OutputFile;
 }
 
 // Arrays of numbers are copied between the file and memory as they are.
@@ -424,6 +425,12 @@ public:
     }
     // The parts noted, in output order.
     const std::vector<Copy>& copies() const { return copies_; }
+    // Forgets what is held and noted, once it has been written out.
+    void clear()
+    {
+        out_.clear();
+        copies_.clear();
+    }
 
     const std::string& data() const { return out_; }
     std::string take() { return std::move(out_); }

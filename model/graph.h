@@ -248,9 +248,10 @@ public:
     // The graph in the container format, numbered afresh from the root.
     std::string serialize();
     // Writes serialize() to `path`, creating or emptying it; throws WriteError.
-    // The arrays left in the file the graph was loaded from are copied from
-    // there as the output is written, not held in memory: the file must be
-    // unchanged (checked before `path` is opened, and as they are copied).
+    // The output goes to the file a block at a time, and the arrays left in
+    // the file the graph was loaded from are copied from there, so that a
+    // save holds little more than the graph: that file must be unchanged
+    // (checked before `path` is opened, and as the arrays are copied).
     void save(const std::string& path);
 
     // Walks the graph from the root as the writer does, calling `visit` for
@@ -282,6 +283,12 @@ private:
     // Of those, the bytes of the arrays left in the file: save() copies them
     // from there rather than holding them.
     std::uint64_t leftInFile_ = 0;
+    // The file those arrays are in (kept open by the arena), if any.
+    platform::InputFile* source_ = nullptr;
+    // While save() writes: the file being written, which takes what the
+    // writer holds whenever that grows past a block.
+    platform::OutputFile* target_ = nullptr;
+    const std::string* targetPath_ = nullptr;
     // The objects whose bodies are being read, outermost first. A failed load
     // leaves it as it was when the error was raised.
     std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;

@@ -150,6 +150,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
     in_ = nullptr;
     loadedSize_ = in.size();
     leftInFile_ = in.leftInFile();
+    source_ = in.file().get();
 }
 
 NodeRef SceneGraph::readNodeRef()

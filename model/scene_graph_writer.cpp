@@ -7,6 +7,41 @@
 
 namespace NR2003 {
 
+namespace {
+
+// A save writes its output out whenever the writer holds this much, and
+// copies the arrays left in the loaded file in pieces of this size.
+constexpr std::size_t kWriteOutAt = std::size_t { 1 } << 20;
+
+// Writes what `out` holds, with the parts it noted copied from their file, to
+// `target` (the file at `path`), and empties `out`.
+void writeOut(ByteWriter& out, platform::OutputFile& target, const std::string& path)
+{
+    // The parts left in the file go through a block of their own, a piece at a time.
+    std::vector<std::uint8_t> block;
+    const std::string_view held = out.data();
+    std::size_t at = 0;
+    const auto put = [&](std::string_view bytes) {
+        if (!target.write(bytes))
+            throw WriteError("Could not write " + path + ".");
+    };
+    for (const ByteWriter::Copy& copy : out.copies()) {
+        put(held.substr(at, copy.at - at));
+        at = copy.at;
+        block.resize(std::min(kWriteOutAt, copy.size));
+        for (std::size_t done = 0; done < copy.size;) {
+            const std::size_t n = std::min(kWriteOutAt, copy.size - done);
+            readUnchanged(*copy.file, copy.offset + done, block.data(), n);
+            put(std::string_view(reinterpret_cast<const char*>(block.data()), n));
+            done += n;
+        }
+    }
+    put(held.substr(at));
+    out.clear();
+}
+
+} // namespace
+
 void collectNodeRef(const NodeRef& self, SceneGraph& graph)
 {
     const bool first = self->kind == NodeKind::Object && self->index == 0;
@@ -34,6 +69,8 @@ void collectNodeRef(const NodeRef& self, SceneGraph& graph)
 void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
 {
     ByteWriter& out = *out_;
+    if (target_ && out.data().size() >= kWriteOutAt)
+        writeOut(out, *target_, *targetPath_);
     check(node->kind != NodeKind::Descriptor, "Attempted to write descriptor node as object or null node.");
     if (node->kind == NodeKind::Null) {
         out.u32(0);
@@ -108,36 +145,27 @@ std::string SceneGraph::serialize()
 
 void SceneGraph::save(const std::string& path)
 {
-    ByteWriter out;
-    out.copyLater();
-    out.reserve(static_cast<std::size_t>(loadedSize_ - leftInFile_));
-    write(out);
     // A file changed since the load is refused before `path` is touched.
-    for (const ByteWriter::Copy& copy : out.copies())
-        check(copy.file->unchanged(), "The file changed after it was loaded.");
-
+    check(!source_ || source_->unchanged(), "The file changed after it was loaded.");
     const std::unique_ptr<platform::OutputFile> target = platform::OutputFile::open(path);
     if (!target)
         throw WriteError("Could not open " + path + " for writing.");
-    // The parts left in the file go through a block of their own, a piece at a time.
-    constexpr std::size_t kBlock = std::size_t { 1 } << 20;
-    std::vector<std::uint8_t> block;
-    const std::string_view held = out.data();
-    std::size_t at = 0;
-    bool written = true;
-    for (const ByteWriter::Copy& copy : out.copies()) {
-        written = written && target->write(held.substr(at, copy.at - at));
-        at = copy.at;
-        block.resize(std::min(kBlock, copy.size));
-        for (std::size_t done = 0; written && done < copy.size;) {
-            const std::size_t n = std::min(kBlock, copy.size - done);
-            readUnchanged(*copy.file, copy.offset + done, block.data(), n);
-            written = target->write(std::string_view(reinterpret_cast<const char*>(block.data()), n));
-            done += n;
-        }
+    ByteWriter out;
+    out.copyLater();
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_ - leftInFile_, 2 * kWriteOutAt)));
+    target_ = target.get();
+    targetPath_ = &path;
+    try {
+        write(out);
+    } catch (...) {
+        target_ = nullptr;
+        targetPath_ = nullptr;
+        throw;
     }
-    written = written && target->write(held.substr(at));
-    if (!target->close() || !written)
+    target_ = nullptr;
+    targetPath_ = nullptr;
+    writeOut(out, *target, path);
+    if (!target->close())
         throw WriteError("Could not write " + path + ".");
 }
 

@@ -18,6 +18,7 @@
 #include "model/graph.h"
 #include "model/vertex_lists.h"
 #include "tests/fixture/bytes.h"
+#include "tests/fixture/grouping.h"
 #include "tests/fixture/mesh.h"
 #include "tests/fixture/support.h"
 
@@ -321,9 +322,9 @@ TEST(ArraysLeftInTheFile, AFileChangedSinceTheLoadIsAnError)
     }
 }
 
-// save() writes what serialize() gives, but copies the arrays left in the
-// file from there, a block at a time, instead of holding them; a file changed
-// since the load is refused before the target is opened.
+// save() writes what serialize() gives, but writes it out a block at a time
+// and copies the arrays left in the file from there, instead of holding them;
+// a file changed since the load is refused before the target is opened.
 TEST(ArraysLeftInTheFile, SaveCopiesThemFromTheFile)
 {
     for (const std::uint32_t vertices : { 20000u, 300000u }) { // within one block, over several
@@ -336,6 +337,20 @@ TEST(ArraysLeftInTheFile, SaveCopiesThemFromTheFile)
         NR2003::SceneGraph graph(path);
         graph.save((folder / "saved.3do").string());
         EXPECT_EQ(fixture::readFile(folder / "saved.3do"), NR2003::SceneGraph::fromMemory(bytes.span()).serialize());
+    }
+    {
+        // Written out a block at a time: many small objects, several blocks of them.
+        fixture::Bytes bytes;
+        fixture::groupStart(bytes, 200000);
+        for (int i = 0; i < 200000; ++i)
+            bytes.object("EmptyDescriptor", i % 3 == 0 ? "named" : "");
+        fixture::TempDir folder;
+        const std::string path = (folder / "group.3do").string();
+        fixture::writeFile(path, bytes);
+        NR2003::SceneGraph graph(path);
+        graph.save((folder / "saved.3do").string());
+        EXPECT_GT(bytes.size(), std::size_t { 3 } << 20);
+        EXPECT_EQ(fixture::readFile(folder / "saved.3do"), graph.serialize());
     }
     const fixture::Bytes bytes = largeVertexList();
     fixture::TempDir folder;
