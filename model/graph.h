@@ -171,7 +171,6 @@ inline GraphNode& Object::node() const noexcept
     return reinterpret_cast<ObjectNode*>(const_cast<std::byte*>(block))->node;
 }
 
-
 // Entry 0 of every node table and the value of every reference with index 0,
 // shared by every graph.
 NodeRef nullNode();
