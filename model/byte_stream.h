@@ -229,9 +229,6 @@ public:
     // (see Values); empty otherwise.
     const std::shared_ptr<platform::InputFile>& file() const { return file_; }
     void leaveLargeArraysIn(std::shared_ptr<platform::InputFile> file) { file_ = std::move(file); }
-    // The bytes of the arrays left in the file so far.
-    std::uint64_t leftInFile() const { return leftInFile_; }
-    void noteLeftInFile(std::uint64_t bytes) { leftInFile_ += bytes; }
 
     std::uint64_t size() const { return size_; }
     std::uint64_t offset() const { return windowOffset_ + static_cast<std::uint64_t>(cur_ - window_); }
@@ -331,7 +328,6 @@ private:
     ByteSource* source_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     std::shared_ptr<platform::InputFile> file_;
-    std::uint64_t leftInFile_ = 0;
     MemoryResource* memory_ = nullptr;
     std::unique_ptr<Arena> own_;
 };

@@ -279,10 +279,7 @@ private:
     // The size of the file loaded last: what writing the graph back is
     // likely to take, so that the output is allocated once.
     std::uint64_t loadedSize_ = 0;
-    // Of those, the bytes of the arrays left in the file: save() copies them
-    // from there rather than holding them.
-    std::uint64_t leftInFile_ = 0;
-    // The file those arrays are in (kept open by the arena), if any.
+    // The file the load left its large arrays in (kept open by the arena), if any.
     platform::InputFile* source_ = nullptr;
     // While save() writes: the file being written, which takes what the
     // writer holds whenever that grows past a block.

@@ -149,7 +149,6 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
     }
     in_ = nullptr;
     loadedSize_ = in.size();
-    leftInFile_ = in.leftInFile();
     source_ = in.file().get();
 }
 

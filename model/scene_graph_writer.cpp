@@ -152,7 +152,7 @@ void SceneGraph::save(const std::string& path)
         throw WriteError("Could not open " + path + " for writing.");
     ByteWriter out;
     out.copyLater();
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_ - leftInFile_, 2 * kWriteOutAt)));
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_, 2 * kWriteOutAt)));
     target_ = target.get();
     targetPath_ = &path;
     try {

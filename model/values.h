@@ -109,7 +109,6 @@ public:
             return values;
         void* at = in.memory()->allocate(sizeof(InFile), alignof(InFile));
         auto* inFile = new (at) InFile { { countOf(count) | kInFile, {} }, in.file().get(), in.offset() };
-        in.noteLeftInFile(std::uint64_t { count } * sizeof(T));
         values.header_ = &inFile->header;
         if constexpr (std::is_integral_v<T>) {
             // The values are looked at where the reader holds them, never copied.
