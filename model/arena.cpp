@@ -1,9 +1,13 @@
 #include "model/arena.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <utility>
 #include <thread>
 
+#include "model/byte_stream.h"
 #include "model/sanitizers.h"
 #include "platform/platform.h"
 
@@ -37,6 +41,75 @@ void releaseChunk(void* pages) noexcept
         ::operator delete(pages, std::align_val_t { 64 });
     else
         platform::releasePages(pages, kChunk);
+}
+
+// The kernel clears fresh pages at their first touch, and on a virtual
+// machine whose host has taken them back that may cost as much as the load
+// that fills them. A thread of its own gets the next chunk ready while a
+// load fills the current one, so that the clearing runs beside the load, not
+// in it. It keeps one chunk ready at most, and only when asked: a chunk made
+// and never used is memory held for nothing. Where no thread can be started,
+// chunks are made when they are taken.
+class ChunkMaker {
+public:
+    // A chunk: the one ready, or a new one. With `another`, the next is made
+    // ready, in the background, for the next call.
+    void* take(bool another)
+    {
+        std::unique_lock lock(mutex_);
+        if (another && !started_) {
+            started_ = true;
+            try {
+                std::thread([this] { run(); }).detach();
+            } catch (const std::system_error&) {
+                // No thread: every chunk is made here, when it is taken.
+            }
+        }
+        cv_.wait(lock, [this] { return ready_ || !making_; });
+        void* chunk = std::exchange(ready_, nullptr);
+        if (another) {
+            wanted_ = true;
+            cv_.notify_all();
+        }
+        lock.unlock();
+        return chunk ? chunk : newChunk();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return wanted_ && !ready_; });
+            wanted_ = false;
+            making_ = true;
+            lock.unlock();
+            void* chunk = nullptr;
+            try {
+                chunk = newChunk();
+            } catch (const std::bad_alloc&) {
+                // The load that takes the next chunk makes it, and fails, itself.
+            }
+            lock.lock();
+            making_ = false;
+            ready_ = chunk;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    void* ready_ = nullptr;
+    bool started_ = false;
+    bool wanted_ = false;
+    bool making_ = false;
+};
+
+// Never destroyed: its thread runs until the program ends.
+ChunkMaker& chunkMaker()
+{
+    static ChunkMaker* const instance = new ChunkMaker;
+    return *instance;
 }
 
 // Arenas whose graphs are gone, kept for the next graphs: a few, as many as
@@ -113,6 +186,7 @@ void Arena::rewind() noexcept
 {
     releaseLarge();
     held_.clear();
+    following_ = nullptr;
     current_ = 0;
     next_ = end_ = 0;
 }
@@ -138,12 +212,23 @@ void* Arena::grow(std::size_t bytes, std::size_t alignment)
     }
     if (current_ == chunks_.size()) {
         chunks_.reserve(chunks_.size() + 1);
-        chunks_.push_back({ newChunk(), kChunk });
+        chunks_.push_back({ kPages ? chunkMaker().take(likelyToFillAnother()) : newChunk(), kChunk });
     }
     const Chunk& chunk = chunks_[current_++];
     next_ = reinterpret_cast<std::uintptr_t>(chunk.pages);
     end_ = next_ + chunk.bytes;
     return take(bytes, alignment);
+}
+
+bool Arena::likelyToFillAnother() const
+{
+    // The records made so far per byte read, times the bytes left, against
+    // the new chunk about to be taken. Only a load's arena asks for more.
+    if (!following_ || following_->offset() == 0)
+        return false;
+    const double carved = static_cast<double>(current_) * static_cast<double>(kChunk);
+    const double perByte = carved / static_cast<double>(following_->offset());
+    return perByte * static_cast<double>(following_->remaining()) > static_cast<double>(kChunk);
 }
 
 std::shared_ptr<Arena> Arena::acquire()

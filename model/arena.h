@@ -17,6 +17,8 @@
 
 namespace NR2003 {
 
+class ByteReader;
+
 // Where a graph's lists and names get their memory. The shape of
 // MemoryResource, which the browser build's libc++ lacks.
 class MemoryResource {
@@ -67,6 +69,11 @@ public:
     // for what comes next.
     void rewind() noexcept;
 
+    // While a load fills the arena, the reader it reads (null after): its
+    // progress tells whether the load is likely to fill more chunks than it
+    // holds, and so whether the next one is worth making ready beforehand.
+    void follow(const ByteReader* in) noexcept { following_ = in; }
+
     // An empty arena, ready for a graph: one kept from a graph released
     // before when there is one, so that a tool loading file after file (a
     // check worker, a track's track objects) reuses pages it has touched.
@@ -79,6 +86,7 @@ private:
 
     void* grow(std::size_t bytes, std::size_t alignment);
     void releaseLarge() noexcept;
+    bool likelyToFillAnother() const;
 
     struct Chunk {
         void* pages;
@@ -93,6 +101,7 @@ private:
     std::vector<std::shared_ptr<const void>> held_;
     std::uintptr_t next_ = 0;
     std::uintptr_t end_ = 0;
+    const ByteReader* following_ = nullptr;
 };
 
 // Makes a T in `memory`, for good: what a graph's memory holds is never

@@ -131,6 +131,11 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
     memory_ = Arena::acquire();
     in.keepIn(memory_.get());
     in_ = &in;
+    memory_->follow(&in);
+    struct Done {
+        Arena& memory;
+        ~Done() { memory.follow(nullptr); }
+    } done { *memory_ };
     try {
         root = readNodeRef();
     } catch (const FormatError&) {

@@ -474,4 +474,38 @@ TEST(GraphMemory, ARewoundArenaHandsOutTheSameMemoryAgain)
     EXPECT_EQ(arena.take(100, 8), first[1]);
 }
 
+// Arenas filling up for loads on several threads at once take the chunks
+// made ready for them beside the loads: no chunk goes to two arenas.
+TEST(GraphMemory, ArenasFilledAtOnceNeverShareAChunk)
+{
+    constexpr std::size_t kThreads = 4;
+    constexpr std::size_t kBlock = 256 << 10;
+    constexpr std::size_t kBlocks = 24; // three chunks' worth and more
+    const std::vector<std::uint8_t> input(64 << 20);
+    std::vector<std::vector<std::uint8_t*>> blocks(kThreads);
+    std::vector<std::unique_ptr<NR2003::Arena>> arenas;
+    for (std::size_t t = 0; t < kThreads; ++t)
+        arenas.push_back(std::make_unique<NR2003::Arena>());
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // A load a little way into a large file: one likely to need more chunks.
+            NR2003::ByteReader in(input);
+            in.skip(1 << 20);
+            arenas[t]->follow(&in);
+            for (std::size_t i = 0; i < kBlocks; ++i) {
+                auto* block = static_cast<std::uint8_t*>(arenas[t]->take(kBlock, 8));
+                std::memset(block, static_cast<int>(t + 1), kBlock);
+                blocks[t].push_back(block);
+            }
+            arenas[t]->follow(nullptr);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t t = 0; t < kThreads; ++t)
+        for (const std::uint8_t* block : blocks[t])
+            ASSERT_TRUE(std::all_of(block, block + kBlock, [t](std::uint8_t b) { return b == t + 1; })) << t;
+}
+
 } // namespace
