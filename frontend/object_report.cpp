@@ -51,14 +51,13 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
         }
     }
     std::vector<Finding> findings;
-    for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
-        const NodeRef& node = graph.nodes[i];
+    forEachTableEntry(graph, [&](std::size_t i, const NodeRef& node) {
         if (node->typeCode() != Code::Texture)
-            continue;
+            return;
         const auto& texture = static_cast<const Texture&>(*node->object()->data());
         const bool shared = texture.shared != 0;
         lookFor({ FindingKind::MissingMip, texture.fileName.str(), shared, shared || inSharedFolder, i }, graph, base, finder, findings);
-    }
+    });
     return findings;
 }
 

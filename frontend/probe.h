@@ -33,6 +33,22 @@ struct Reference {
 Lookup lookFor(const Reference& reference, const NR2003::SceneGraph& graph, const std::filesystem::path& base,
     const FileFinder& finder, std::vector<Finding>& findings);
 
+// Calls `visit(i, node)` for each entry of the graph's table after the null
+// node, in table order. The nodes lie all over the graph's memory, so the
+// ones a few entries ahead are asked for before they are needed: otherwise
+// each test of a node's code waits for a cache miss of its own.
+template <class Visit>
+void forEachTableEntry(const NR2003::SceneGraph& graph, Visit visit)
+{
+    constexpr std::size_t kAhead = 16;
+    const std::size_t count = graph.nodes.size();
+    for (std::size_t i = 1; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(graph.nodes[i + kAhead].get());
+        visit(i, graph.nodes[i]);
+    }
+}
+
 // Loads a scene-graph file; `failure` as SceneGraph's.
 NR2003::SceneGraph loadGraph(const std::string& path, NR2003::LoadFailure* failure = nullptr);
 

@@ -80,8 +80,7 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
 {
     std::vector<Finding> findings;
     TrackObjects trackObjects(base, finder);
-    for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
-        const NodeRef& node = graph.nodes[i];
+    forEachTableEntry(graph, [&](std::size_t i, const NodeRef& node) {
         switch (node->typeCode()) {
         case Code::Texture: {
             const auto& texture = static_cast<const Texture&>(*node->object()->data());
@@ -116,7 +115,7 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
         default:
             break;
         }
-    }
+    });
     return findings;
 }
 

@@ -117,7 +117,14 @@ public:
     std::array<std::uint8_t, N> block()
     {
         std::array<std::uint8_t, N> out;
-        read(out);
+        // Most blocks are at hand: copied here, without a call.
+        if (N <= static_cast<std::size_t>(end_ - cur_)) {
+            fieldStart_ = offset();
+            std::memcpy(out.data(), cur_, N);
+            cur_ += N;
+        } else {
+            read(out);
+        }
         return out;
     }
 

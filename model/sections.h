@@ -27,18 +27,18 @@ struct TextureMapping {
     std::uint8_t mapByteB = 0;
     std::array<std::array<std::uint8_t, 8>, ValueCount> mapValues {};
 
-    static TextureMapping read(ByteReader& in)
+    // Reads a mapping in place of this one.
+    void read(ByteReader& in)
     {
-        TextureMapping mapping;
-        mapping.mappingFlag = in.u8();
-        if (mapping.mappingFlag != 0)
-            return mapping;
-        mapping.mapByteA = in.u8();
-        mapping.mapValue = in.block<8>();
-        mapping.mapByteB = in.u8();
-        for (auto& value : mapping.mapValues)
+        *this = {};
+        mappingFlag = in.u8();
+        if (mappingFlag != 0)
+            return;
+        mapByteA = in.u8();
+        mapValue = in.block<8>();
+        mapByteB = in.u8();
+        for (auto& value : mapValues)
             value = in.block<8>();
-        return mapping;
     }
 
     void write(ByteWriter& out) const
@@ -68,9 +68,9 @@ void readMappings(ByteReader& in, const Appearance& look, TextureMapping<ValueCo
     TextureMapping<ValueCount>& lightMap)
 {
     if (look.hasDiffuseTexture())
-        diffuse = TextureMapping<ValueCount>::read(in);
+        diffuse.read(in);
     if (look.hasLightMapTexture())
-        lightMap = TextureMapping<ValueCount>::read(in);
+        lightMap.read(in);
 }
 
 // Writes an appearance reference and what follows it: when the appearance has
