@@ -40,7 +40,7 @@ Lookup lookFor(const Reference& reference, const NR2003::SceneGraph& graph, cons
 template <class Visit>
 void forEachTableEntry(const NR2003::SceneGraph& graph, Visit visit)
 {
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 64;
     const std::size_t count = graph.nodes.size();
     for (std::size_t i = 1; i < count; ++i) {
         if (i + kAhead < count)

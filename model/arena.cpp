@@ -60,6 +60,8 @@ public:
         if (another && !started_) {
             started_ = true;
             try {
+                if (!platform::backgroundThreads())
+                    throw std::system_error(std::make_error_code(std::errc::not_supported));
                 std::thread([this] { run(); }).detach();
             } catch (const std::system_error&) {
                 // No thread: every chunk is made here, when it is taken.

@@ -3,6 +3,11 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace NR2003 {
 
@@ -25,33 +30,206 @@ ByteReader::ByteReader(std::span<const std::uint8_t> bytes)
 {
 }
 
+namespace {
+
+// Room before each half of a reader that reads ahead, for the unread bytes
+// of the window before (fewer than a number's width) when it moves on.
+constexpr std::size_t kGap = 16;
+
+// Files of fewer blocks than this are read without a thread.
+constexpr std::uint64_t kLeastBlocksReadAhead = 4;
+// Reading ahead stops after this many blocks in a row read ahead in vain,
+// skipped over: a file that is mostly large arrays left in it is read
+// faster without a thread.
+constexpr int kMostSkippedAhead = 4;
+
+// Reads from `source` until `size` bytes are in or the source ends; the
+// bytes read.
+std::size_t readFully(ByteSource& source, std::uint8_t* into, std::size_t size)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t part = source.readSome(into + got, size - got);
+        if (part == 0)
+            break;
+        got += part;
+    }
+    return got;
+}
+
+} // namespace
+
+// Reads the next block of a streamed file on a thread of its own while the
+// reader parses the block before it, so that the system's copy of the bytes
+// costs the parse nothing. One read is asked for at a time, and the reader
+// waits for it to end before it touches the source again.
+class ByteReader::ReadAhead {
+public:
+    explicit ReadAhead(ByteSource& source)
+        : source_(source)
+        , thread_([this] { run(); })
+    {
+    }
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+    // Starts reading up to `size` bytes into `into`.
+    void start(std::uint8_t* into, std::size_t size)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            into_ = into;
+            size_ = size;
+            asked_ = true;
+        }
+        cv_.notify_all();
+    }
+
+    // Waits for the read started last; the bytes it got, fewer only where
+    // the source ended. An error of the source is raised here.
+    std::size_t wait()
+    {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return !asked_; });
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return got_;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return asked_ || stop_; });
+            if (stop_)
+                return;
+            std::uint8_t* const into = into_;
+            const std::size_t size = size_;
+            lock.unlock();
+            std::size_t got = 0;
+            std::exception_ptr error;
+            try {
+                got = readFully(source_, into, size);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            got_ = got;
+            error_ = error;
+            asked_ = false;
+            cv_.notify_all();
+        }
+    }
+
+    ByteSource& source_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::uint8_t* into_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t got_ = 0;
+    std::exception_ptr error_;
+    bool asked_ = false;
+    bool stop_ = false;
+    std::thread thread_; // last: it starts once the rest is set
+};
+
 ByteReader::ByteReader(ByteSource& source, std::uint64_t size, std::size_t blockSize)
     : size_(size)
     , source_(&source)
 {
     // Every number fits in one block.
     blockSize = std::max<std::size_t>(blockSize, 8);
+    if (size >= kLeastBlocksReadAhead * blockSize && platform::backgroundThreads()) {
+        try {
+            buffer_.resize(2 * (kGap + blockSize));
+            ahead_ = std::make_unique<ReadAhead>(source);
+            blockSize_ = blockSize;
+            spare_ = buffer_.data();
+            window_ = cur_ = end_ = buffer_.data() + kGap;
+            return;
+        } catch (const std::system_error&) {
+            // No thread: the file is read in the caller's, a block at a time.
+        }
+    }
     buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, blockSize)));
     window_ = cur_ = end_ = buffer_.data();
+}
+
+ByteReader::~ByteReader() = default;
+
+void ByteReader::readAhead()
+{
+    const std::uint64_t next = windowOffset_ + static_cast<std::uint64_t>(end_ - window_);
+    if (next >= size_ || aheadSkipped_ >= kMostSkippedAhead)
+        return;
+    ahead_->start(spare_ + kGap, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, size_ - next)));
+    aheadPending_ = true;
+}
+
+std::size_t ByteReader::takeReadAhead()
+{
+    const std::size_t got = ahead_->wait();
+    aheadPending_ = false;
+    return got;
+}
+
+void ByteReader::enterSpare(std::size_t got, std::size_t kept)
+{
+    std::uint8_t* const block = spare_ + kGap;
+    const std::uint64_t blockOffset = windowOffset_ + static_cast<std::uint64_t>(end_ - window_);
+    std::memcpy(block - kept, end_ - kept, kept);
+    // The half the window leaves is the spare one now.
+    spare_ = buffer_.data() + (spare_ == buffer_.data() ? kGap + blockSize_ : 0);
+    window_ = cur_ = block - kept;
+    end_ = block + got;
+    windowOffset_ = blockOffset - kept;
+}
+
+void ByteReader::refillAhead(std::size_t n)
+{
+    const auto kept = static_cast<std::size_t>(end_ - cur_);
+    std::size_t got = 0;
+    if (aheadPending_) {
+        got = takeReadAhead();
+        aheadSkipped_ = 0;
+    } else {
+        // The first block, or the first after a skip: read here, the next ahead.
+        const std::uint64_t next = offset() + kept;
+        got = readFully(*source_, spare_ + kGap, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, size_ - next)));
+    }
+    enterSpare(got, kept);
+    if (static_cast<std::size_t>(end_ - cur_) < n) {
+        // The file ended before the size it had when it was opened.
+        size_ = offset() + static_cast<std::size_t>(end_ - cur_);
+        throwEndOfFile();
+    }
+    readAhead();
 }
 
 void ByteReader::refill(std::size_t n)
 {
     if (n > remaining())
         throwEndOfFile();
+    if (ahead_) {
+        refillAhead(n);
+        return;
+    }
     // Only a streamed reader gets here with bytes left: move the unread tail to
     // the front of the buffer and top it up.
     const auto kept = static_cast<std::size_t>(end_ - cur_);
     const std::uint64_t consumed = offset();
     std::memmove(buffer_.data(), cur_, kept);
     const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), kept + remaining()));
-    std::size_t have = kept;
-    while (have < wanted) {
-        const std::size_t got = source_->readSome(buffer_.data() + have, wanted - have);
-        if (got == 0)
-            break;
-        have += got;
-    }
+    const std::size_t have = kept + readFully(*source_, buffer_.data() + kept, wanted - kept);
     window_ = cur_ = buffer_.data();
     end_ = buffer_.data() + have;
     windowOffset_ = consumed;
@@ -75,13 +253,9 @@ void ByteReader::read(std::span<std::uint8_t> into)
         return;
     // Only a streamed reader gets here. A read of a block or more goes from
     // the source straight into its destination: the bytes are copied once.
-    if (into.size() - done >= buffer_.size()) {
-        while (done < into.size()) {
-            const std::size_t got = source_->readSome(into.data() + done, into.size() - done);
-            if (got == 0)
-                break;
-            done += got;
-        }
+    // (A reader that reads ahead takes them through its blocks.)
+    if (!ahead_ && into.size() - done >= buffer_.size()) {
+        done += readFully(*source_, into.data() + done, into.size() - done);
         window_ = cur_ = end_ = buffer_.data();
         windowOffset_ = fieldStart_ + done;
         if (done < into.size()) {
@@ -113,10 +287,27 @@ void ByteReader::skip(std::uint64_t length)
     fieldStart_ = offset();
     if (length > remaining())
         throwEndOfFile();
-    if (length > static_cast<std::uint64_t>(end_ - cur_) && source_ && source_->seek(offset() + length)) {
-        windowOffset_ = offset() + length;
-        window_ = cur_ = end_ = buffer_.data();
-        return;
+    if (length > static_cast<std::uint64_t>(end_ - cur_) && source_) {
+        const std::uint64_t target = offset() + length;
+        if (aheadPending_) {
+            // The source is busy until the block read ahead is in; the
+            // target may lie in it.
+            const std::uint64_t blockOffset = windowOffset_ + static_cast<std::uint64_t>(end_ - window_);
+            const std::size_t got = takeReadAhead();
+            enterSpare(got, 0);
+            if (target < blockOffset + got) {
+                cur_ += target - blockOffset;
+                readAhead();
+                return;
+            }
+            ++aheadSkipped_;
+        }
+        if (source_->seek(target)) {
+            windowOffset_ = target;
+            window_ = cur_ = end_ = ahead_ ? spare_ + kGap : buffer_.data();
+            return;
+        }
+        length = target - offset();
     }
     while (length > 0) {
         if (cur_ == end_)

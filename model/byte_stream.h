@@ -84,6 +84,7 @@ public:
     // Streams `size` bytes from `source`, one block at a time.
     ByteReader(ByteSource& source, std::uint64_t size, std::size_t blockSize = defaultBlockSize);
 
+    ~ByteReader();
     ByteReader(const ByteReader&) = delete;
     ByteReader& operator=(const ByteReader&) = delete;
 
@@ -323,6 +324,15 @@ private:
 
     // Makes at least `n` bytes available at cur_; n is the width of a number.
     void refill(std::size_t n);
+    // The same for a reader that reads ahead.
+    void refillAhead(std::size_t n);
+    // Starts reading the block after the window into the spare half.
+    void readAhead();
+    // Waits for the block read ahead; the bytes it holds.
+    std::size_t takeReadAhead();
+    // Moves the window to the `got` bytes read into the spare half, the
+    // window's last `kept` unread bytes before them.
+    void enterSpare(std::size_t got, std::size_t kept);
 
     [[noreturn]] void throwEndOfFile();
 
@@ -337,6 +347,17 @@ private:
     std::shared_ptr<platform::InputFile> file_;
     MemoryResource* memory_ = nullptr;
     std::unique_ptr<Arena> own_;
+
+    // A large streamed file is read a block ahead, on a thread of its own
+    // (see refillAhead): its buffer holds two halves, the window's and the
+    // spare one the next block is read into.
+    class ReadAhead;
+    std::unique_ptr<ReadAhead> ahead_; // last: it stops before the buffer goes
+    std::uint8_t* spare_ = nullptr;
+    std::size_t blockSize_ = 0;
+    bool aheadPending_ = false;
+    // Blocks in a row read ahead and then skipped over.
+    int aheadSkipped_ = 0;
 };
 
 // Appends little-endian fields to a byte string.

@@ -155,6 +155,10 @@ void prepareLargeBlock(void* data, std::size_t bytes) noexcept;
 void* allocatePages(std::size_t bytes) noexcept;
 void releasePages(void* pages, std::size_t bytes) noexcept;
 
+// Whether work may run on threads of its own beside the caller's: not in the
+// browser, where the page runs each worker on one thread.
+bool backgroundThreads() noexcept;
+
 // Whether the stream is a terminal (a console on Windows).
 bool isTerminal(std::FILE* stream);
 

@@ -303,6 +303,15 @@ void releasePages(void* pages, std::size_t bytes) noexcept
 #endif
 }
 
+bool backgroundThreads() noexcept
+{
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool isTerminal(std::FILE* stream)
 {
     return ::isatty(::fileno(stream)) != 0;

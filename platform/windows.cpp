@@ -278,6 +278,11 @@ void releasePages(void* pages, std::size_t) noexcept
     ::_aligned_free(pages);
 }
 
+bool backgroundThreads() noexcept
+{
+    return true;
+}
+
 bool isTerminal(std::FILE* stream)
 {
     return ::_isatty(::_fileno(stream)) != 0;

@@ -16,9 +16,16 @@ using NR2003::FormatError;
 // Hands out its bytes a few at a time, as a slow pipe would.
 class TrickleSource : public NR2003::ByteSource {
 public:
-    explicit TrickleSource(std::span<const std::uint8_t> bytes)
+    explicit TrickleSource(std::span<const std::uint8_t> bytes, bool seeks = false)
         : bytes_(bytes)
+        , seeks_(seeks)
     {
+    }
+    bool seek(std::uint64_t offset) override
+    {
+        if (seeks_)
+            at_ = static_cast<std::size_t>(offset);
+        return seeks_;
     }
     std::size_t readSome(std::uint8_t* into, std::size_t size) override
     {
@@ -30,6 +37,7 @@ public:
 
 private:
     std::span<const std::uint8_t> bytes_;
+    bool seeks_;
     std::size_t at_ = 0;
 };
 
@@ -70,11 +78,15 @@ TEST(ByteReader, ReadsFromMemory)
 TEST(ByteReader, ReadsStreamedInSmallBlocks)
 {
     const fixture::Bytes bytes = sample();
+    // The smaller blocks are read ahead, beside the reads; a skip past them
+    // seeks where the source can.
     for (std::size_t block : { 8u, 9u, 13u, 64u, 1u << 20 }) {
-        SCOPED_TRACE(block);
-        TrickleSource source(bytes.span());
-        ByteReader in(source, bytes.size(), block);
-        readSample(in);
+        for (bool seeks : { false, true }) {
+            SCOPED_TRACE(testing::Message() << block << (seeks ? " seeking" : ""));
+            TrickleSource source(bytes.span(), seeks);
+            ByteReader in(source, bytes.size(), block);
+            readSample(in);
+        }
     }
 }
 
