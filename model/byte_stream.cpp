@@ -150,9 +150,11 @@ ByteReader::ByteReader(ByteSource& source, std::uint64_t size, std::size_t block
     blockSize = std::max<std::size_t>(blockSize, 8);
     if (size >= kLeastBlocksReadAhead * blockSize && platform::backgroundThreads()) {
         try {
-            buffer_.resize(2 * (kGap + blockSize));
+            // Two halves of half a block each: the reader holds one block's
+            // worth, as it does without a thread.
+            blockSize_ = std::max<std::size_t>(blockSize / 2, 8);
+            buffer_.resize(2 * (kGap + blockSize_));
             ahead_ = std::make_unique<ReadAhead>(source);
-            blockSize_ = blockSize;
             spare_ = buffer_.data();
             window_ = cur_ = end_ = buffer_.data() + kGap;
             return;
