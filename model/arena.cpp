@@ -1,13 +1,12 @@
 #include "model/arena.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <utility>
 #include <thread>
 
 #include "model/byte_stream.h"
+#include "model/helper_thread.h"
 #include "model/sanitizers.h"
 #include "platform/platform.h"
 
@@ -45,69 +44,45 @@ void releaseChunk(void* pages) noexcept
 
 // The kernel clears fresh pages at their first touch, and on a virtual
 // machine whose host has taken them back that may cost as much as the load
-// that fills them. A thread of its own gets the next chunk ready while a
-// load fills the current one, so that the clearing runs beside the load, not
-// in it. It keeps one chunk ready at most, and only when asked: a chunk made
-// and never used is memory held for nothing. Where no thread can be started,
-// chunks are made when they are taken.
+// that fills them. A helper thread gets the next chunk ready while a load
+// fills the current one, so that the clearing runs beside the load, not in
+// it. One chunk is ready at most, and only when asked for: a chunk made and
+// never used is memory held for nothing. Without a helper, chunks are made
+// when they are taken.
 class ChunkMaker {
 public:
     // A chunk: the one ready, or a new one. With `another`, the next is made
-    // ready, in the background, for the next call.
+    // ready beforehand, for the next call.
     void* take(bool another)
     {
         std::unique_lock lock(mutex_);
-        if (another && !started_) {
-            started_ = true;
+        void* chunk = nullptr;
+        if (helper_ && helper_->busy()) {
             try {
-                if (!platform::backgroundThreads())
-                    throw std::system_error(std::make_error_code(std::errc::not_supported));
-                std::thread([this] { run(); }).detach();
-            } catch (const std::system_error&) {
-                // No thread: every chunk is made here, when it is taken.
+                helper_->wait();
+                chunk = std::exchange(ready_, nullptr);
+            } catch (const std::bad_alloc&) {
+                // Made below, where a failure is the caller's.
             }
         }
-        cv_.wait(lock, [this] { return ready_ || !making_; });
-        void* chunk = std::exchange(ready_, nullptr);
-        if (another) {
-            wanted_ = true;
-            cv_.notify_all();
+        if (another && !started_) {
+            started_ = true;
+            helper_ = HelperThread::start();
         }
+        if (another && helper_)
+            helper_->run([this] { ready_ = newChunk(); });
         lock.unlock();
         return chunk ? chunk : newChunk();
     }
 
 private:
-    void run()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            cv_.wait(lock, [this] { return wanted_ && !ready_; });
-            wanted_ = false;
-            making_ = true;
-            lock.unlock();
-            void* chunk = nullptr;
-            try {
-                chunk = newChunk();
-            } catch (const std::bad_alloc&) {
-                // The load that takes the next chunk makes it, and fails, itself.
-            }
-            lock.lock();
-            making_ = false;
-            ready_ = chunk;
-            cv_.notify_all();
-        }
-    }
-
     std::mutex mutex_;
-    std::condition_variable cv_;
+    std::unique_ptr<HelperThread> helper_;
     void* ready_ = nullptr;
     bool started_ = false;
-    bool wanted_ = false;
-    bool making_ = false;
 };
 
-// Never destroyed: its thread runs until the program ends.
+// Never destroyed: its helper may be at work until the program ends.
 ChunkMaker& chunkMaker()
 {
     static ChunkMaker* const instance = new ChunkMaker;

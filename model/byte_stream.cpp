@@ -1,13 +1,9 @@
 #include "model/byte_stream.h"
+#include "model/helper_thread.h"
 #include "model/values.h"
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace NR2003 {
 
@@ -59,108 +55,24 @@ std::size_t readFully(ByteSource& source, std::uint8_t* into, std::size_t size)
 
 } // namespace
 
-// Reads the next block of a streamed file on a thread of its own while the
-// reader parses the block before it, so that the system's copy of the bytes
-// costs the parse nothing. One read is asked for at a time, and the reader
-// waits for it to end before it touches the source again.
-class ByteReader::ReadAhead {
-public:
-    explicit ReadAhead(ByteSource& source)
-        : source_(source)
-        , thread_([this] { run(); })
-    {
-    }
-
-    ~ReadAhead()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-
-    // Starts reading up to `size` bytes into `into`.
-    void start(std::uint8_t* into, std::size_t size)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            into_ = into;
-            size_ = size;
-            asked_ = true;
-        }
-        cv_.notify_all();
-    }
-
-    // Waits for the read started last; the bytes it got, fewer only where
-    // the source ended. An error of the source is raised here.
-    std::size_t wait()
-    {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return !asked_; });
-        if (error_)
-            std::rethrow_exception(std::exchange(error_, nullptr));
-        return got_;
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            cv_.wait(lock, [this] { return asked_ || stop_; });
-            if (stop_)
-                return;
-            std::uint8_t* const into = into_;
-            const std::size_t size = size_;
-            lock.unlock();
-            std::size_t got = 0;
-            std::exception_ptr error;
-            try {
-                got = readFully(source_, into, size);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            got_ = got;
-            error_ = error;
-            asked_ = false;
-            cv_.notify_all();
-        }
-    }
-
-    ByteSource& source_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::uint8_t* into_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t got_ = 0;
-    std::exception_ptr error_;
-    bool asked_ = false;
-    bool stop_ = false;
-    std::thread thread_; // last: it starts once the rest is set
-};
-
 ByteReader::ByteReader(ByteSource& source, std::uint64_t size, std::size_t blockSize)
     : size_(size)
     , source_(&source)
 {
     // Every number fits in one block.
     blockSize = std::max<std::size_t>(blockSize, 8);
-    if (size >= kLeastBlocksReadAhead * blockSize && platform::backgroundThreads()) {
-        try {
-            // Two halves of half a block each: the reader holds one block's
-            // worth, as it does without a thread.
-            blockSize_ = std::max<std::size_t>(blockSize / 2, 8);
-            buffer_.resize(2 * (kGap + blockSize_));
-            ahead_ = std::make_unique<ReadAhead>(source);
-            spare_ = buffer_.data();
-            window_ = cur_ = end_ = buffer_.data() + kGap;
-            return;
-        } catch (const std::system_error&) {
-            // No thread: the file is read in the caller's, a block at a time.
-        }
+    // A large file is read a block ahead, on a helper thread, while the
+    // parse works through the block before it: the system's copy of the
+    // bytes then costs the parse nothing. Without a helper, the file is read
+    // in the caller's thread, a block at a time.
+    if (size >= kLeastBlocksReadAhead * blockSize && (ahead_ = HelperThread::start())) {
+        // Two halves of half a block each: the reader holds one block's
+        // worth, as it does without a helper.
+        blockSize_ = std::max<std::size_t>(blockSize / 2, 8);
+        buffer_.resize(2 * (kGap + blockSize_));
+        spare_ = buffer_.data();
+        window_ = cur_ = end_ = buffer_.data() + kGap;
+        return;
     }
     buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, blockSize)));
     window_ = cur_ = end_ = buffer_.data();
@@ -173,15 +85,15 @@ void ByteReader::readAhead()
     const std::uint64_t next = windowOffset_ + static_cast<std::uint64_t>(end_ - window_);
     if (next >= size_ || aheadSkipped_ >= kMostSkippedAhead)
         return;
-    ahead_->start(spare_ + kGap, static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, size_ - next)));
-    aheadPending_ = true;
+    std::uint8_t* const into = spare_ + kGap;
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize_, size_ - next));
+    ahead_->run([this, into, size] { aheadGot_ = readFully(*source_, into, size); });
 }
 
 std::size_t ByteReader::takeReadAhead()
 {
-    const std::size_t got = ahead_->wait();
-    aheadPending_ = false;
-    return got;
+    ahead_->wait();
+    return aheadGot_;
 }
 
 void ByteReader::enterSpare(std::size_t got, std::size_t kept)
@@ -200,7 +112,7 @@ void ByteReader::refillAhead(std::size_t n)
 {
     const auto kept = static_cast<std::size_t>(end_ - cur_);
     std::size_t got = 0;
-    if (aheadPending_) {
+    if (ahead_->busy()) {
         got = takeReadAhead();
         aheadSkipped_ = 0;
     } else {
@@ -291,7 +203,7 @@ void ByteReader::skip(std::uint64_t length)
         throwEndOfFile();
     if (length > static_cast<std::uint64_t>(end_ - cur_) && source_) {
         const std::uint64_t target = offset() + length;
-        if (aheadPending_) {
+        if (ahead_ && ahead_->busy()) {
             // The source is busy until the block read ahead is in; the
             // target may lie in it.
             const std::uint64_t blockOffset = windowOffset_ + static_cast<std::uint64_t>(end_ - window_);

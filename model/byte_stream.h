@@ -30,6 +30,8 @@ static_assert(std::endian::native == std::endian::little, "scene-graph files are
 
 namespace NR2003 {
 
+class HelperThread;
+
 // A scene-graph file broke a rule of its format. The message is a fixed
 // sentence and nothing else.
 class FormatError : public std::runtime_error {
@@ -348,16 +350,15 @@ private:
     MemoryResource* memory_ = nullptr;
     std::unique_ptr<Arena> own_;
 
-    // A large streamed file is read a block ahead, on a thread of its own
-    // (see refillAhead): its buffer holds two halves, the window's and the
+    // A large streamed file is read a block ahead, on a helper thread (see
+    // the constructor): its buffer holds two halves, the window's and the
     // spare one the next block is read into.
-    class ReadAhead;
-    std::unique_ptr<ReadAhead> ahead_; // last: it stops before the buffer goes
     std::uint8_t* spare_ = nullptr;
     std::size_t blockSize_ = 0;
-    bool aheadPending_ = false;
+    std::size_t aheadGot_ = 0;
     // Blocks in a row read ahead and then skipped over.
     int aheadSkipped_ = 0;
+    std::unique_ptr<HelperThread> ahead_; // last: it stops before the buffer goes
 };
 
 // Appends little-endian fields to a byte string.
@@ -454,6 +455,13 @@ public:
     {
         out_.clear();
         copies_.clear();
+    }
+    // Swaps what the two writers hold and have noted, and the memory they
+    // hold it in; how each one copies stays its own.
+    void swapHeld(ByteWriter& other) noexcept
+    {
+        out_.swap(other.out_);
+        copies_.swap(other.copies_);
     }
 
     const std::string& data() const { return out_; }

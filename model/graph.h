@@ -20,6 +20,7 @@ namespace NR2003 {
 
 class ObjectData;
 struct GraphNode;
+class SaveTarget;
 struct Object;
 struct Descriptor;
 
@@ -281,10 +282,9 @@ private:
     std::uint64_t loadedSize_ = 0;
     // The file the load left its large arrays in (kept open by the arena), if any.
     platform::InputFile* source_ = nullptr;
-    // While save() writes: the file being written, which takes what the
-    // writer holds whenever that grows past a block.
-    platform::OutputFile* target_ = nullptr;
-    const std::string* targetPath_ = nullptr;
+    // While save() writes: where what the writer holds goes whenever it
+    // grows past a block.
+    SaveTarget* target_ = nullptr;
     // The objects whose bodies are being read, outermost first. A failed load
     // leaves it as it was when the error was raised.
     std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;

@@ -1,6 +1,7 @@
 // Writing a graph back in the container format: a numbering pass that puts
 // every node in the order the reader will meet it, then the write pass.
 #include "model/graph.h"
+#include "model/helper_thread.h"
 #include "model/node_data.h"
 #include "model/values.h"
 #include "platform/platform.h"
@@ -15,10 +16,9 @@ constexpr std::size_t kWriteOutAt = std::size_t { 1 } << 20;
 
 // Writes what `out` holds, with the parts it noted copied from their file, to
 // `target` (the file at `path`), and empties `out`.
-void writeOut(ByteWriter& out, platform::OutputFile& target, const std::string& path)
+void writeOut(ByteWriter& out, platform::OutputFile& target, const std::string& path, std::vector<std::uint8_t>& block)
 {
-    // The parts left in the file go through a block of their own, a piece at a time.
-    std::vector<std::uint8_t> block;
+    // The parts left in the file go through `block`, a piece at a time.
     const std::string_view held = out.data();
     std::size_t at = 0;
     const auto put = [&](std::string_view bytes) {
@@ -41,6 +41,53 @@ void writeOut(ByteWriter& out, platform::OutputFile& target, const std::string& 
 }
 
 } // namespace
+
+// Where save() sends what the writer holds whenever that grows past a block:
+// to the target file, written out on a helper thread while the writer fills
+// the next block (in the caller's thread where there is no helper). An error
+// of a write is raised by the next call.
+class SaveTarget {
+public:
+    SaveTarget(platform::OutputFile& file, const std::string& path, std::size_t room)
+        : file_(file)
+        , path_(path)
+        , helper_(HelperThread::start())
+    {
+        if (helper_)
+            held_.reserve(room);
+    }
+
+    // Takes what `out` holds to be written out, and leaves it empty.
+    void take(ByteWriter& out)
+    {
+        if (!helper_) {
+            writeOut(out, file_, path_, block_);
+            return;
+        }
+        if (helper_->busy())
+            helper_->wait();
+        held_.swapHeld(out);
+        helper_->run([this] { writeOut(held_, file_, path_, helperBlock_); });
+    }
+
+    // Writes out what `out` still holds, once every block before it is out.
+    void finish(ByteWriter& out)
+    {
+        if (helper_ && helper_->busy())
+            helper_->wait();
+        writeOut(out, file_, path_, block_);
+    }
+
+private:
+    platform::OutputFile& file_;
+    const std::string& path_;
+    // What the helper writes out, and the blocks that the two threads copy
+    // parts left in the loaded file through.
+    ByteWriter held_;
+    std::vector<std::uint8_t> block_;
+    std::vector<std::uint8_t> helperBlock_;
+    std::unique_ptr<HelperThread> helper_; // last: it stops before the rest goes
+};
 
 void collectNodeRef(const NodeRef& self, SceneGraph& graph)
 {
@@ -70,7 +117,7 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
 {
     ByteWriter& out = *out_;
     if (target_ && out.data().size() >= kWriteOutAt)
-        writeOut(out, *target_, *targetPath_);
+        target_->take(out);
     check(node->kind != NodeKind::Descriptor, "Attempted to write descriptor node as object or null node.");
     if (node->kind == NodeKind::Null) {
         out.u32(0);
@@ -152,19 +199,18 @@ void SceneGraph::save(const std::string& path)
         throw WriteError("Could not open " + path + " for writing.");
     ByteWriter out;
     out.copyLater();
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_, 2 * kWriteOutAt)));
-    target_ = target.get();
-    targetPath_ = &path;
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_, 2 * kWriteOutAt));
+    out.reserve(room);
+    SaveTarget writing(*target, path, room);
+    target_ = &writing;
     try {
         write(out);
+        writing.finish(out);
     } catch (...) {
         target_ = nullptr;
-        targetPath_ = nullptr;
         throw;
     }
     target_ = nullptr;
-    targetPath_ = nullptr;
-    writeOut(out, *target, path);
     if (!target->close())
         throw WriteError("Could not write " + path + ".");
 }

@@ -351,6 +351,15 @@ TEST(ArraysLeftInTheFile, SaveCopiesThemFromTheFile)
         graph.save((folder / "saved.3do").string());
         EXPECT_GT(bytes.size(), std::size_t { 3 } << 20);
         EXPECT_EQ(fixture::readFile(folder / "saved.3do"), graph.serialize());
+        // A block that fails to go out fails the save, whichever block it is.
+        if (std::filesystem::exists("/dev/full")) {
+            try {
+                graph.save("/dev/full");
+                ADD_FAILURE() << "a full device took the output";
+            } catch (const NR2003::WriteError& error) {
+                EXPECT_STREQ(error.what(), "Could not write /dev/full.");
+            }
+        }
     }
     const fixture::Bytes bytes = largeVertexList();
     fixture::TempDir folder;

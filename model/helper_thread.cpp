@@ -1,0 +1,78 @@
+#include "model/helper_thread.h"
+
+#include <system_error>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace NR2003 {
+
+std::unique_ptr<HelperThread> HelperThread::start()
+{
+    if (!platform::backgroundThreads())
+        return nullptr;
+    std::unique_ptr<HelperThread> helper(new HelperThread);
+    try {
+        helper->thread_ = std::thread([raw = helper.get()] { raw->serve(); });
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+    return helper;
+}
+
+HelperThread::~HelperThread()
+{
+    if (!thread_.joinable())
+        return; // it never started
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+void HelperThread::run(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(mutex_);
+        job_ = std::move(job);
+        running_ = true;
+    }
+    handed_ = true;
+    cv_.notify_all();
+}
+
+void HelperThread::wait()
+{
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return !running_; });
+    handed_ = false;
+    if (error_)
+        std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void HelperThread::serve()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A job handed over before the owner let go is still done.
+        cv_.wait(lock, [this] { return running_ || stop_; });
+        if (!running_)
+            return;
+        const std::function<void()> job = std::move(job_);
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        error_ = error;
+        running_ = false;
+        cv_.notify_all();
+    }
+}
+
+} // namespace NR2003

@@ -1,0 +1,49 @@
+// A thread of its own for one job at a time: reading the next block of a
+// file, writing out the last one, getting fresh memory ready, beside the work
+// of the thread that owns it.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace NR2003 {
+
+// Its owner hands it a job with run() and collects it with wait(), which
+// raises what the job threw. One thread at a time calls them.
+class HelperThread {
+public:
+    // A helper, or null where no thread can run beside the caller's (the
+    // browser build, or a system out of threads).
+    static std::unique_ptr<HelperThread> start();
+
+    // Waits for the job in hand, if any.
+    ~HelperThread();
+    HelperThread(const HelperThread&) = delete;
+    HelperThread& operator=(const HelperThread&) = delete;
+
+    // Hands over a job; the one before must have been waited for.
+    void run(std::function<void()> job);
+    // Waits for the job handed over last to end, and raises what it threw.
+    void wait();
+    // Whether a job was handed over and not waited for yet.
+    bool busy() const { return handed_; }
+
+private:
+    HelperThread() = default;
+    void serve();
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::function<void()> job_;
+    std::exception_ptr error_;
+    bool running_ = false;
+    bool stop_ = false;
+    bool handed_ = false; // the owner's view: run() called, wait() not yet
+    std::thread thread_;
+};
+
+} // namespace NR2003
