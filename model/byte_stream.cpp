@@ -32,8 +32,10 @@ namespace {
 // of the window before (fewer than a number's width) when it moves on.
 constexpr std::size_t kGap = 16;
 
-// Files of fewer blocks than this are read without a thread.
-constexpr std::uint64_t kLeastBlocksReadAhead = 4;
+// Files of fewer blocks than this (16 MiB of the default blocks) are read
+// without a helper: they gain little, and a check of many files keeps its
+// cores busy with files of its own.
+constexpr std::uint64_t kLeastBlocksReadAhead = 64;
 // Reading ahead stops after this many blocks in a row read ahead in vain,
 // skipped over: a file that is mostly large arrays left in it is read
 // faster without a thread.

@@ -48,13 +48,11 @@ void writeOut(ByteWriter& out, platform::OutputFile& target, const std::string& 
 // of a write is raised by the next call.
 class SaveTarget {
 public:
-    SaveTarget(platform::OutputFile& file, const std::string& path, std::size_t room)
+    SaveTarget(platform::OutputFile& file, const std::string& path)
         : file_(file)
         , path_(path)
         , helper_(HelperThread::start())
     {
-        if (helper_)
-            held_.reserve(room);
     }
 
     // Takes what `out` holds to be written out, and leaves it empty.
@@ -66,8 +64,10 @@ public:
         }
         if (helper_->busy())
             helper_->wait();
+        // The writer goes on in the memory the helper has written out, which
+        // grows only as far as a block of the writer's takes it.
         held_.swapHeld(out);
-        helper_->run([this] { writeOut(held_, file_, path_, helperBlock_); });
+        helper_->run([this] { writeOut(held_, file_, path_, block_); });
     }
 
     // Writes out what `out` still holds, once every block before it is out.
@@ -81,11 +81,10 @@ public:
 private:
     platform::OutputFile& file_;
     const std::string& path_;
-    // What the helper writes out, and the blocks that the two threads copy
-    // parts left in the loaded file through.
+    // What the helper writes out, and the block that parts left in the
+    // loaded file are copied through (by one thread at a time).
     ByteWriter held_;
     std::vector<std::uint8_t> block_;
-    std::vector<std::uint8_t> helperBlock_;
     std::unique_ptr<HelperThread> helper_; // last: it stops before the rest goes
 };
 
@@ -199,9 +198,8 @@ void SceneGraph::save(const std::string& path)
         throw WriteError("Could not open " + path + " for writing.");
     ByteWriter out;
     out.copyLater();
-    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_, 2 * kWriteOutAt));
-    out.reserve(room);
-    SaveTarget writing(*target, path, room);
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_, 2 * kWriteOutAt)));
+    SaveTarget writing(*target, path);
     target_ = &writing;
     try {
         write(out);

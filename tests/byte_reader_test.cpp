@@ -45,7 +45,7 @@ fixture::Bytes sample()
 {
     fixture::Bytes bytes;
     bytes.u8(0xAB).u32(0x01020304).f64(-2.5).f32(1.5f).text("name").raw(std::string_view("ab\0cd", 5)).u32(7);
-    bytes.fill(40, 0x5A).u32(0xFFFFFFFF);
+    bytes.fill(1000, 0x5A).u32(0xFFFFFFFF);
     return bytes;
 }
 
@@ -61,7 +61,7 @@ void readSample(ByteReader& in)
     EXPECT_EQ(in.u32(), 7u);
     const auto block = in.block<24>();
     EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0x5A; }));
-    in.skip(16);
+    in.skip(976);
     EXPECT_EQ(in.remaining(), 4u);
     EXPECT_EQ(in.u32(), 0xFFFFFFFFu);
     EXPECT_EQ(in.remaining(), 0u);
@@ -78,8 +78,8 @@ TEST(ByteReader, ReadsFromMemory)
 TEST(ByteReader, ReadsStreamedInSmallBlocks)
 {
     const fixture::Bytes bytes = sample();
-    // The smaller blocks are read ahead, beside the reads; a skip past them
-    // seeks where the source can.
+    // The smaller blocks (the sample is more than 64 of them) are read
+    // ahead, beside the reads; a skip past them seeks where the source can.
     for (std::size_t block : { 8u, 9u, 13u, 64u, 1u << 20 }) {
         for (bool seeks : { false, true }) {
             SCOPED_TRACE(testing::Message() << block << (seeks ? " seeking" : ""));
