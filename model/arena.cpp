@@ -1,6 +1,8 @@
 #include "model/arena.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
 #include <mutex>
 #include <utility>
 #include <thread>
@@ -23,23 +25,31 @@ constexpr std::size_t kChunk = std::size_t { 1 } << 21;
 // Larger requests come from the heap, so that a chunk is never left mostly empty.
 constexpr std::size_t kLargest = kChunk / 4;
 
-void* newChunk()
+// The end of a load goes in a chunk of about the size it still needs, in
+// small pages touched as they fill, down to this size: the last whole chunk
+// of a load was half empty on average, and its pages taken all the same.
+constexpr std::size_t kSmallestChunk = std::size_t { 1 } << 16;
+
+// A chunk of `bytes`, a power of two up to kChunk; a whole chunk is one huge
+// page, touched at once.
+void* newChunk(std::size_t bytes = kChunk)
 {
     if (!kPages)
-        return ::operator new(kChunk, std::align_val_t { 64 });
-    void* pages = platform::allocatePages(kChunk);
+        return ::operator new(bytes, std::align_val_t { 64 });
+    void* pages = platform::allocatePages(bytes);
     if (!pages)
         throw std::bad_alloc();
-    platform::prepareLargeBlock(pages, kChunk);
+    if (bytes == kChunk)
+        platform::prepareLargeBlock(pages, kChunk);
     return pages;
 }
 
-void releaseChunk(void* pages) noexcept
+void releaseChunk(void* pages, std::size_t bytes) noexcept
 {
     if (!kPages)
         ::operator delete(pages, std::align_val_t { 64 });
     else
-        platform::releasePages(pages, kChunk);
+        platform::releasePages(pages, bytes);
 }
 
 // The kernel clears fresh pages at their first touch, and on a virtual
@@ -51,9 +61,10 @@ void releaseChunk(void* pages) noexcept
 // when they are taken.
 class ChunkMaker {
 public:
-    // A chunk: the one ready, or a new one. With `another`, the next is made
-    // ready beforehand, for the next call.
-    void* take(bool another)
+    // A whole chunk: the one ready, or a new one (null instead, when none is
+    // ready and not `orNew`). With `another`, the next is made ready
+    // beforehand, for the next call.
+    void* take(bool another, bool orNew)
     {
         std::unique_lock lock(mutex_);
         void* chunk = nullptr;
@@ -72,7 +83,7 @@ public:
         if (another && helper_)
             helper_->run([this] { ready_ = newChunk(); });
         lock.unlock();
-        return chunk ? chunk : newChunk();
+        return chunk || !orNew ? chunk : newChunk();
     }
 
 private:
@@ -156,7 +167,7 @@ Arena::~Arena()
 {
     releaseLarge();
     for (const Chunk& chunk : chunks_)
-        releaseChunk(chunk.pages);
+        releaseChunk(chunk.pages, chunk.bytes);
 }
 
 void Arena::rewind() noexcept
@@ -165,6 +176,7 @@ void Arena::rewind() noexcept
     held_.clear();
     following_ = nullptr;
     current_ = 0;
+    entered_ = 0;
     next_ = end_ = 0;
 }
 
@@ -189,23 +201,40 @@ void* Arena::grow(std::size_t bytes, std::size_t alignment)
     }
     if (current_ == chunks_.size()) {
         chunks_.reserve(chunks_.size() + 1);
-        chunks_.push_back({ kPages ? chunkMaker().take(likelyToFillAnother()) : newChunk(), kChunk });
+        const std::optional<double> left = likelyStillNeeded();
+        const bool nearTheEnd = left && *left < static_cast<double>(kChunk / 2);
+        // The next whole chunk is made beforehand only when the load, as far
+        // as it has got, is likely to need more than this one and half the next.
+        const bool another = entered_ != 0 && left && *left > 1.5 * static_cast<double>(kChunk);
+        void* whole = kPages ? chunkMaker().take(another, !nearTheEnd) : nullptr;
+        if (whole) {
+            chunks_.push_back({ whole, kChunk });
+        } else if (nearTheEnd) {
+            const auto wanted = static_cast<std::size_t>(*left * 1.25) + bytes + alignment;
+            const std::size_t size = std::bit_ceil(std::max(wanted, kSmallestChunk));
+            chunks_.push_back({ newChunk(size), size });
+        } else {
+            chunks_.push_back({ newChunk(), kChunk });
+        }
     }
     const Chunk& chunk = chunks_[current_++];
+    entered_ += chunk.bytes;
     next_ = reinterpret_cast<std::uintptr_t>(chunk.pages);
     end_ = next_ + chunk.bytes;
     return take(bytes, alignment);
 }
 
-bool Arena::likelyToFillAnother() const
+std::optional<double> Arena::likelyStillNeeded() const
 {
-    // The records made so far per byte read, times the bytes left, against
-    // the new chunk about to be taken. Only a load's arena asks for more.
-    if (!following_ || following_->offset() == 0)
-        return false;
-    const double carved = static_cast<double>(current_) * static_cast<double>(kChunk);
-    const double perByte = carved / static_cast<double>(following_->offset());
-    return perByte * static_cast<double>(following_->remaining()) > static_cast<double>(kChunk);
+    // The records made so far per byte read, times the bytes left; before
+    // the first chunk, twice the bytes left (loads take 0.03 to 1.4 times
+    // their file). Only a load's arena can tell.
+    if (!following_)
+        return std::nullopt;
+    const auto left = static_cast<double>(following_->remaining());
+    if (entered_ == 0 || following_->offset() == 0)
+        return 2 * left;
+    return static_cast<double>(entered_) / static_cast<double>(following_->offset()) * left;
 }
 
 std::shared_ptr<Arena> Arena::acquire()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -70,8 +71,9 @@ public:
     void rewind() noexcept;
 
     // While a load fills the arena, the reader it reads (null after): its
-    // progress tells whether the load is likely to fill more chunks than it
-    // holds, and so whether the next one is worth making ready beforehand.
+    // progress tells how much more the load is likely to carve, and so
+    // whether the next chunk is worth making ready beforehand, and how large
+    // the last one need be.
     void follow(const ByteReader* in) noexcept { following_ = in; }
 
     // An empty arena, ready for a graph: one kept from a graph released
@@ -86,7 +88,9 @@ private:
 
     void* grow(std::size_t bytes, std::size_t alignment);
     void releaseLarge() noexcept;
-    bool likelyToFillAnother() const;
+    // The bytes the load being followed is likely still to carve; none
+    // when not following one.
+    std::optional<double> likelyStillNeeded() const;
 
     struct Chunk {
         void* pages;
@@ -96,6 +100,8 @@ private:
     // are kept from before a rewind.
     std::vector<Chunk> chunks_;
     std::size_t current_ = 0;
+    // The bytes of the chunks entered since the last rewind.
+    std::size_t entered_ = 0;
     // Requests too large to share a chunk, each from the heap.
     std::vector<void*> large_;
     std::vector<std::shared_ptr<const void>> held_;

@@ -517,4 +517,29 @@ TEST(GraphMemory, ArenasFilledAtOnceNeverShareAChunk)
             ASSERT_TRUE(std::all_of(block, block + kBlock, [t](std::uint8_t b) { return b == t + 1; })) << t;
 }
 
+// Near the end of its load an arena takes chunks of about the size the load
+// still needs, and each still holds the largest request a chunk serves.
+TEST(GraphMemory, AnArenaNearTheEndOfItsLoadStillHoldsEveryRequest)
+{
+    const std::vector<std::uint8_t> input(4 << 20);
+    for (const std::size_t readSoFar : { std::size_t { 0 }, input.size() / 2, input.size() - 64 }) {
+        SCOPED_TRACE(readSoFar);
+        NR2003::Arena arena;
+        NR2003::ByteReader in(input);
+        in.skip(readSoFar);
+        arena.follow(&in);
+        std::vector<std::pair<std::uint8_t*, std::size_t>> blocks;
+        for (const std::size_t bytes : { 24u, 3000u, 400u << 10, 40u, 500u << 10, 8u, 70u << 10 }) {
+            auto* block = static_cast<std::uint8_t*>(arena.take(bytes, 8));
+            std::memset(block, static_cast<int>(blocks.size() + 1), bytes);
+            blocks.emplace_back(block, bytes);
+        }
+        arena.follow(nullptr);
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const auto [block, bytes] = blocks[i];
+            EXPECT_TRUE(std::all_of(block, block + bytes, [i](std::uint8_t b) { return b == i + 1; })) << i;
+        }
+    }
+}
+
 } // namespace
