@@ -51,13 +51,11 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
         }
     }
     std::vector<Finding> findings;
-    forEachTableEntry(graph, [&](std::size_t i, const NodeRef& node) {
-        if (node->typeCode() != Code::Texture)
-            return;
-        const auto& texture = static_cast<const Texture&>(*node->object()->data());
+    for (const std::size_t i : tableEntriesOf(graph, { Code::Texture })) {
+        const auto& texture = static_cast<const Texture&>(*graph.nodes[i]->object()->data());
         const bool shared = texture.shared != 0;
         lookFor({ FindingKind::MissingMip, texture.fileName.str(), shared, shared || inSharedFolder, i }, graph, base, finder, findings);
-    });
+    }
     return findings;
 }
 

@@ -2,10 +2,65 @@
 // files, and the loading of a scene graph through the platform layer.
 #include "frontend/probe.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "frontend/reports.h"
+#include "model/helper_thread.h"
 #include "platform/platform.h"
 
 namespace meshprobe {
+
+namespace {
+
+// Tables of this many entries or more are walked in parts, on up to this
+// many threads: below it, starting a thread costs more than it saves.
+constexpr std::size_t kSplitFrom = std::size_t { 1 } << 18;
+constexpr std::size_t kMostParts = 4;
+
+void collectEntries(const NR2003::SceneGraph& graph, std::size_t from, std::size_t to,
+    std::initializer_list<NR2003::TypeCode> codes, std::vector<std::size_t>& found)
+{
+    constexpr std::size_t kAhead = 64;
+    const std::vector<NR2003::NodeRef>& nodes = graph.nodes;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kAhead < to)
+            __builtin_prefetch(nodes[i + kAhead].get());
+        const NR2003::TypeCode code = nodes[i]->typeCode();
+        if (std::find(codes.begin(), codes.end(), code) != codes.end())
+            found.push_back(i);
+    }
+}
+
+} // namespace
+
+std::vector<std::size_t> tableEntriesOf(const NR2003::SceneGraph& graph, std::initializer_list<NR2003::TypeCode> codes)
+{
+    const std::size_t count = graph.nodes.size();
+    if (count <= 1)
+        return {};
+    const std::size_t parts = count < kSplitFrom ? 1 : kMostParts;
+    std::vector<std::vector<std::size_t>> found(parts);
+    std::vector<std::unique_ptr<NR2003::HelperThread>> helpers;
+    const auto bound = [&](std::size_t part) { return 1 + (count - 1) * part / parts; };
+    for (std::size_t part = 1; part < parts; ++part) {
+        std::unique_ptr<NR2003::HelperThread> helper = NR2003::HelperThread::start();
+        if (!helper)
+            break;
+        helper->run([&, part] { collectEntries(graph, bound(part), bound(part + 1), codes, found[part]); });
+        helpers.push_back(std::move(helper));
+    }
+    // The first part is walked here, and so is any part that no helper took.
+    collectEntries(graph, bound(0), bound(1), codes, found[0]);
+    for (std::size_t part = helpers.size() + 1; part < parts; ++part)
+        collectEntries(graph, bound(part), bound(part + 1), codes, found[part]);
+    for (const auto& helper : helpers)
+        helper->wait();
+    std::vector<std::size_t> all = std::move(found[0]);
+    for (std::size_t part = 1; part < parts; ++part)
+        all.insert(all.end(), found[part].begin(), found[part].end());
+    return all;
+}
 
 std::string resolve(const std::filesystem::path& base, const std::string& name)
 {

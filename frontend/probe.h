@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "frontend/findings.h"
@@ -33,21 +34,12 @@ struct Reference {
 Lookup lookFor(const Reference& reference, const NR2003::SceneGraph& graph, const std::filesystem::path& base,
     const FileFinder& finder, std::vector<Finding>& findings);
 
-// Calls `visit(i, node)` for each entry of the graph's table after the null
-// node, in table order. The nodes lie all over the graph's memory, so the
-// ones a few entries ahead are asked for before they are needed: otherwise
-// each test of a node's code waits for a cache miss of its own.
-template <class Visit>
-void forEachTableEntry(const NR2003::SceneGraph& graph, Visit visit)
-{
-    constexpr std::size_t kAhead = 64;
-    const std::size_t count = graph.nodes.size();
-    for (std::size_t i = 1; i < count; ++i) {
-        if (i + kAhead < count)
-            __builtin_prefetch(graph.nodes[i + kAhead].get());
-        visit(i, graph.nodes[i]);
-    }
-}
+// The indices of the table's entries whose type code is one of `codes`, in
+// table order. The nodes lie all over the graph's memory, and each test of a
+// node's code may wait for a cache miss of its own: the walk asks for the
+// nodes a few entries ahead before it needs them, and a large table is
+// walked in parts on helper threads, where the system has them.
+std::vector<std::size_t> tableEntriesOf(const NR2003::SceneGraph& graph, std::initializer_list<NR2003::TypeCode> codes);
 
 // Loads a scene-graph file; `failure` as SceneGraph's.
 NR2003::SceneGraph loadGraph(const std::string& path, NR2003::LoadFailure* failure = nullptr);

@@ -80,7 +80,8 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
 {
     std::vector<Finding> findings;
     TrackObjects trackObjects(base, finder);
-    forEachTableEntry(graph, [&](std::size_t i, const NodeRef& node) {
+    for (const std::size_t i : tableEntriesOf(graph, { Code::Texture, Code::TSO, Code::TSOReference })) {
+        const NodeRef& node = graph.nodes[i];
         switch (node->typeCode()) {
         case Code::Texture: {
             const auto& texture = static_cast<const Texture&>(*node->object()->data());
@@ -115,7 +116,7 @@ std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesys
         default:
             break;
         }
-    });
+    }
     return findings;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include "frontend/driver.h"
+#include "frontend/probe.h"
 #include "frontend/reports.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/mesh.h"
@@ -101,6 +102,31 @@ TEST(ObjectReport, MipFilesInTableOrder)
                        "MIP File elsewhere.mip not found.\n"
                        "MIP File gone.mip not found.\n"
                        "MIP File folder.mip not found.\n");
+}
+
+// The walk over the table, which a large table takes in parts on helper
+// threads: for tables of every size around the one split, each entry of the
+// codes asked for, and no other, once and in table order.
+TEST(ObjectReport, TableEntriesOfEveryPart)
+{
+    using NR2003::GraphNode;
+    using NR2003::NodeKind;
+    GraphNode texture { NodeKind::Object, true, static_cast<std::int16_t>(NR2003::Code::Texture) };
+    GraphNode tso { NodeKind::Object, true, static_cast<std::int16_t>(NR2003::Code::TSO) };
+    GraphNode empty { NodeKind::Object, false, static_cast<std::int16_t>(NR2003::Code::Empty) };
+    for (const std::size_t size : { std::size_t { 1 }, std::size_t { 2 }, std::size_t { 1000 }, std::size_t { 1 } << 18,
+             (std::size_t { 1 } << 18) + 3, std::size_t { 700'001 } }) {
+        NR2003::SceneGraph graph;
+        std::vector<std::size_t> expected;
+        for (std::size_t i = 1; i < size; ++i) {
+            // Runs of each code, of lengths that fall across every boundary.
+            const std::size_t pattern = i % 7;
+            graph.nodes.push_back(pattern < 2 ? &texture : pattern < 5 ? &empty : &tso);
+            if (pattern < 2 || pattern >= 5)
+                expected.push_back(i);
+        }
+        EXPECT_EQ(meshprobe::tableEntriesOf(graph, { NR2003::Code::Texture, NR2003::Code::TSO }), expected) << size;
+    }
 }
 
 TEST(ObjectReport, RootTypes)
