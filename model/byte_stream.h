@@ -131,6 +131,43 @@ public:
         return out;
     }
 
+    // Calls `copy(bytes)` on the next N bytes, for a block of fields read at
+    // once and copied piecewise to where they are kept: straight from the
+    // buffer when they are at hand, otherwise from a copy.
+    template <std::size_t N, class Copy>
+    void readBlock(Copy copy)
+    {
+        if (N <= static_cast<std::size_t>(end_ - cur_)) {
+            fieldStart_ = offset();
+            const std::uint8_t* at = cur_;
+            cur_ += N;
+            copy(at);
+        } else {
+            std::array<std::uint8_t, N> bytes;
+            read(bytes);
+            copy(static_cast<const std::uint8_t*>(bytes.data()));
+        }
+    }
+
+    // Skips the zero 4-byte words at hand, up to `most`, and says how many:
+    // a run of empty fields costs one scan instead of a read each. Words past
+    // the bytes at hand are left to the fields' own reads.
+    std::size_t skipZeroWords(std::size_t most)
+    {
+        const std::size_t last = std::min(most, static_cast<std::size_t>(end_ - cur_) / 4);
+        std::size_t count = 0;
+        for (std::uint32_t word; count < last; ++count) {
+            std::memcpy(&word, cur_ + 4 * count, 4);
+            if (word != 0)
+                break;
+        }
+        if (count != 0) {
+            cur_ += 4 * count;
+            fieldStart_ = offset() - 4;
+        }
+        return count;
+    }
+
     // Fills `into` with the next `into.size()` bytes.
     void read(std::span<std::uint8_t> into);
 

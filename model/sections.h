@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 
 #include "model/node_data.h"
@@ -34,11 +35,17 @@ struct TextureMapping {
         mappingFlag = in.u8();
         if (mappingFlag != 0)
             return;
-        mapByteA = in.u8();
-        mapValue = in.block<8>();
-        mapByteB = in.u8();
-        for (auto& value : mapValues)
-            value = in.block<8>();
+        // The rest is one block, copied field by field.
+        in.readBlock<2 + sizeof(mapValue) + sizeof(mapValues)>([this](const std::uint8_t* at) {
+            mapByteA = *at++;
+            std::memcpy(mapValue.data(), at, mapValue.size());
+            at += mapValue.size();
+            mapByteB = *at++;
+            for (auto& value : mapValues) {
+                std::memcpy(value.data(), at, value.size());
+                at += value.size();
+            }
+        });
     }
 
     void write(ByteWriter& out) const

@@ -1,17 +1,22 @@
 #include "model/surfaces.h"
 
+#include <cstring>
+
 
 namespace NR2003 {
 
 namespace {
 
-// Coordinate values are never interpreted: read and written bit for bit.
-TextureCoords::Values readValues(ByteReader& in)
+// Coordinate values are never interpreted: read and written bit for bit. The
+// four are read as one block and copied straight to where they are kept.
+void readValues(ByteReader& in, TextureCoords::Values& values)
 {
-    TextureCoords::Values values;
-    for (auto& value : values)
-        value = in.block<8>();
-    return values;
+    in.readBlock<sizeof(TextureCoords::Values)>([&values](const std::uint8_t* at) {
+        for (auto& value : values) {
+            std::memcpy(value.data(), at, value.size());
+            at += value.size();
+        }
+    });
 }
 
 void writeValues(ByteWriter& out, const TextureCoords::Values& values)
@@ -26,10 +31,10 @@ bool readSet(ByteReader& in, TextureCoords::Values& u, TextureCoords::Values& v)
     const std::uint32_t uSize = in.u32();
     check(uSize == 32 || uSize == 0, "Coord size must be 32 or 0.");
     if (uSize == 32)
-        u = readValues(in);
+        readValues(in, u);
     check(in.u32() == uSize, "U and V coord sizes must match.");
     if (uSize == 32)
-        v = readValues(in);
+        readValues(in, v);
     return uSize == 32;
 }
 

@@ -13,16 +13,27 @@ namespace {
 // of empty arrays, separator, empty index list.
 constexpr std::uint64_t kSmallestRegion = 4 + 4 + 4 + 32 + 4 + 4;
 
-// One position, normal or channel array: a byte size of 0 (an empty array) or
-// of exactly 8 bytes per vertex, then the values.
-Values<double> readVertexArray(ByteReader& in, std::uint32_t vertexCount)
+// The values of a filled position, normal or channel array whose byte size
+// `size` was just read: exactly 8 bytes per vertex.
+Values<double> readFilledVertexArray(ByteReader& in, std::uint32_t size, std::uint32_t vertexCount)
 {
-    const std::uint32_t size = in.u32();
-    if (size == 0)
-        return {};
     check(size == std::uint64_t { vertexCount } * 8, "Vertex array size 8 times the number of vertices.");
     in.need(size);
     return readValues<double>(in, vertexCount);
+}
+
+// `count` position, normal or channel arrays in a row, `at(k)` the k-th: each
+// a byte size of 0 (an empty array) or of exactly 8 bytes per vertex, then
+// the values. Most arrays of a list are empty, and their sizes are skipped in
+// runs; only a filled array costs a call.
+template <class At>
+void readVertexArraysInto(ByteReader& in, std::uint32_t vertexCount, std::size_t count, At at)
+{
+    for (std::size_t k = in.skipZeroWords(count); k < count; k += 1 + in.skipZeroWords(count - k - 1)) {
+        const std::uint32_t size = in.u32();
+        if (size != 0)
+            at(k) = readFilledVertexArray(in, size, vertexCount);
+    }
 }
 
 void writeVertexArray(ByteWriter& out, const Values<double>& values)
@@ -36,11 +47,9 @@ VertexArrays readVertexArrays(ByteReader& in)
     VertexArrays block;
     block.vertexCount = in.u32();
     check(block.vertexCount <= 0x1FFFFFFF, "Too many vertices.");
-    for (auto& array : block.positions)
-        array = readVertexArray(in, block.vertexCount);
+    readVertexArraysInto(in, block.vertexCount, block.positions.size(), [&](std::size_t k) -> auto& { return block.positions[k]; });
     check(in.u32() == 0, "Expected 0 between position and normal arrays.");
-    for (auto& array : block.normals)
-        array = readVertexArray(in, block.vertexCount);
+    readVertexArraysInto(in, block.vertexCount, block.normals.size(), [&](std::size_t k) -> auto& { return block.normals[k]; });
     return block;
 }
 
@@ -139,11 +148,9 @@ void ChannelTable::keep(const std::array<Channel, kCount>& all, MemoryResource* 
 void BaseVertexList::readChannels(ByteReader& in)
 {
     std::array<Channel, ChannelTable::kCount> all;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        for (auto& array : all[i])
-            array = readVertexArray(in, vertices.vertexCount);
+    readVertexArraysInto(in, vertices.vertexCount, 2 * all.size(), [&](std::size_t k) -> auto& { return all[k / 2][k % 2]; });
+    for (std::size_t i = 0; i < all.size(); ++i)
         channelPresent[i] = !all[i][0].empty() || !all[i][1].empty();
-    }
     channels.keep(all, in.memory());
 }
 

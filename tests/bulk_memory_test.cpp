@@ -57,7 +57,10 @@ struct Record {
 };
 
 // One odd byte, so that every array starts off its alignment, then the three
-// arrays and a closing word.
+// arrays, a block of fields read at once, a run of zero words (empty arrays'
+// sizes) and a closing word.
+constexpr std::size_t kZeroWords = 30;
+
 struct Sample {
     std::vector<double> doubles;
     std::vector<std::uint32_t> words;
@@ -84,7 +87,9 @@ Sample sample(std::size_t count)
         s.bytes.u32(value);
     for (const Record& r : s.records)
         s.bytes.f32(r.position).raw(r.word).u32(r.index);
-    s.bytes.u32(0xC0FFEE);
+    for (std::uint8_t i = 1; i <= 13; ++i)
+        s.bytes.u8(i);
+    s.bytes.zeros(4 * kZeroWords).u32(0xC0FFEE);
     return s;
 }
 
@@ -104,6 +109,19 @@ void readSample(ByteReader& in, const Sample& s)
     EXPECT_TRUE(std::equal(records.begin(), records.end(), s.records.begin(), [](const Record& a, const Record& b) {
         return a.position == b.position && a.word == b.word && a.index == b.index;
     }));
+    std::vector<std::uint8_t> fields;
+    in.readBlock<13>([&fields](const std::uint8_t* at) { fields.assign(at, at + 13); });
+    EXPECT_EQ(fields, (std::vector<std::uint8_t> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }));
+    // Skips what is at hand; a word past it is read as a field.
+    for (std::size_t zeros = 0; zeros < kZeroWords;) {
+        const std::size_t skipped = in.skipZeroWords(kZeroWords - zeros);
+        zeros += skipped;
+        if (skipped == 0) {
+            EXPECT_EQ(in.u32(), 0u);
+            ++zeros;
+        }
+    }
+    EXPECT_EQ(in.skipZeroWords(kZeroWords), 0u);
     EXPECT_EQ(in.u32(), 0xC0FFEEu);
     EXPECT_EQ(in.remaining(), 0u);
 }
