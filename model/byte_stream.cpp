@@ -68,9 +68,11 @@ ByteReader::ByteReader(ByteSource& source, std::uint64_t size, std::size_t block
     // bytes then costs the parse nothing. Without a helper, the file is read
     // in the caller's thread, a block at a time.
     if (size >= kLeastBlocksReadAhead * blockSize && (ahead_ = HelperThread::start())) {
-        // Two halves of half a block each: the reader holds one block's
-        // worth, as it does without a helper.
-        blockSize_ = std::max<std::size_t>(blockSize / 2, 8);
+        // Two halves of a block each. Handing a half over wakes the helper,
+        // which costs the parse a few microseconds each time: whole blocks
+        // halve those, for 256 KiB more than a reader without a helper
+        // holds, on a file of 16 MiB or more.
+        blockSize_ = blockSize;
         buffer_.resize(2 * (kGap + blockSize_));
         spare_ = buffer_.data();
         window_ = cur_ = end_ = buffer_.data() + kGap;
@@ -198,7 +200,7 @@ Text ByteReader::text(std::uint32_t length)
         [&](char* into) { read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into), length)); });
 }
 
-void ByteReader::skip(std::uint64_t length)
+void ByteReader::skipFar(std::uint64_t length)
 {
     fieldStart_ = offset();
     if (length > remaining())

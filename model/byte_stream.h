@@ -262,7 +262,17 @@ public:
     }
     void keepIn(MemoryResource* memory) { memory_ = memory; }
 
-    void skip(std::uint64_t length);
+    // Moves past `length` bytes without keeping them; a short skip within
+    // the bytes at hand costs no call.
+    void skip(std::uint64_t length)
+    {
+        if (length <= static_cast<std::uint64_t>(end_ - cur_)) {
+            fieldStart_ = offset();
+            cur_ += length;
+        } else {
+            skipFar(length);
+        }
+    }
 
     // Fails with "Unexpected end of file." unless `bytes` are left: for a
     // field whose size is known before the reads that will consume it.
@@ -372,6 +382,9 @@ private:
     // Moves the window to the `got` bytes read into the spare half, the
     // window's last `kept` unread bytes before them.
     void enterSpare(std::size_t got, std::size_t kept);
+
+    // A skip past the bytes at hand: seeks where the source can.
+    void skipFar(std::uint64_t length);
 
     [[noreturn]] void throwEndOfFile();
 

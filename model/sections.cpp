@@ -90,9 +90,10 @@ Verdict sideInconsistency(const XSide& side, const XExtension& ext, const char* 
 
 const Appearance* appearanceBody(const NodeRef& node)
 {
+    // The registry gives every Appearance object an Appearance body.
     if (node->typeCode() != Code::Appearance)
         return nullptr;
-    return dynamic_cast<const Appearance*>(node->object()->data());
+    return static_cast<const Appearance*>(node->object()->data());
 }
 
 bool hasMappedTexture(const Appearance* appearance)
