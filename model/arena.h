@@ -45,6 +45,9 @@ public:
     Arena& operator=(const Arena&) = delete;
     ~Arena() override;
 
+    // How far past the last request the next lines are asked for.
+    static constexpr std::uintptr_t kWriteAhead = 256;
+
     void* take(std::size_t bytes, std::size_t alignment)
     {
         const std::uintptr_t at = (next_ + alignment - 1) & ~(alignment - 1);
@@ -53,6 +56,10 @@ public:
         if (at < next_ || end_ < at || end_ - at <= bytes)
             return grow(bytes, alignment);
         next_ = at + bytes;
+        // The memory a load writes next is fresh, cleared on another core:
+        // asked for a few records ahead, it is at hand when the records
+        // after these are written.
+        __builtin_prefetch(reinterpret_cast<const void*>(next_ + kWriteAhead), 1);
         return reinterpret_cast<void*>(at);
     }
 
