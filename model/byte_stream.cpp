@@ -192,10 +192,15 @@ void ByteReader::read(std::span<std::uint8_t> into)
     }
 }
 
-Text ByteReader::text(std::uint32_t length)
+Text ByteReader::storedText(std::uint32_t length)
 {
     need(length);
-    // Most object names are empty: those take no memory.
+    if (length != 0 && length <= static_cast<std::size_t>(end_ - cur_)) {
+        fieldStart_ = offset();
+        const std::uint8_t* from = cur_;
+        cur_ += length;
+        return Text::upToZero(length, memory(), [&](char* into) { std::memcpy(into, from, length); });
+    }
     return Text::upToZero(length, memory(),
         [&](char* into) { read(std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(into), length)); });
 }

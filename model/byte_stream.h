@@ -248,7 +248,16 @@ public:
 
     // A name block of `length` bytes: the text before its first zero byte, or
     // the whole block when it holds none. Nothing past the block is read.
-    Text text(std::uint32_t length);
+    Text text(std::uint32_t length)
+    {
+        // Most object names are empty: those take no memory, and no call.
+        if (length != 0 && length <= static_cast<std::size_t>(end_ - cur_) && *cur_ == 0) {
+            fieldStart_ = offset();
+            cur_ += length;
+            return Text();
+        }
+        return storedText(length);
+    }
 
     // Where what is read is kept: the memory of the graph being loaded.
     // A reader used outside a load keeps what it reads itself.
@@ -383,6 +392,8 @@ private:
     // window's last `kept` unread bytes before them.
     void enterSpare(std::size_t got, std::size_t kept);
 
+    // A name that is not empty, or not at hand.
+    Text storedText(std::uint32_t length);
     // A skip past the bytes at hand: seeks where the source can.
     void skipFar(std::uint64_t length);
 

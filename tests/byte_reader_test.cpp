@@ -44,7 +44,7 @@ private:
 fixture::Bytes sample()
 {
     fixture::Bytes bytes;
-    bytes.u8(0xAB).u32(0x01020304).f64(-2.5).f32(1.5f).text("name").raw(std::string_view("ab\0cd", 5)).u32(7);
+    bytes.u8(0xAB).u32(0x01020304).f64(-2.5).f32(1.5f).text("name").raw(std::string_view("ab\0cd", 5)).raw(std::string_view("\0xy", 3)).u32(7);
     bytes.fill(1000, 0x5A).u32(0xFFFFFFFF);
     return bytes;
 }
@@ -58,6 +58,7 @@ void readSample(ByteReader& in)
     EXPECT_EQ(in.f32(), 1.5f);
     EXPECT_EQ(in.text(in.u32()), "name");
     EXPECT_EQ(in.text(5), "ab");
+    EXPECT_EQ(in.text(3), ""); // an empty name, and what follows its zero byte
     EXPECT_EQ(in.u32(), 7u);
     const auto block = in.block<24>();
     EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0x5A; }));
