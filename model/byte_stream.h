@@ -469,7 +469,8 @@ public:
 
     void zeros(std::size_t count) { out_.append(count, '\0'); }
 
-    // Appends `count` bytes that `write` stores at the pointer it is given.
+    // Appends `count` bytes, which are zero until `write` stores others at
+    // the pointer it is given: a group of small fields written at once.
     template <class Write>
     void fill(std::size_t count, Write write)
     {

@@ -53,11 +53,16 @@ struct TextureMapping {
         out.u8(mappingFlag);
         if (mappingFlag != 0)
             return;
-        out.u8(mapByteA);
-        out.bytes(mapValue);
-        out.u8(mapByteB);
-        for (const auto& value : mapValues)
-            out.bytes(value);
+        out.fill(2 + sizeof(mapValue) + sizeof(mapValues), [this](std::uint8_t* at) {
+            *at++ = mapByteA;
+            std::memcpy(at, mapValue.data(), mapValue.size());
+            at += mapValue.size();
+            *at++ = mapByteB;
+            for (const auto& value : mapValues) {
+                std::memcpy(at, value.data(), value.size());
+                at += value.size();
+            }
+        });
     }
 };
 

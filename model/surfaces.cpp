@@ -19,12 +19,6 @@ void readValues(ByteReader& in, TextureCoords::Values& values)
     });
 }
 
-void writeValues(ByteWriter& out, const TextureCoords::Values& values)
-{
-    for (const auto& value : values)
-        out.bytes(value);
-}
-
 // One set: a U size of 32 or 0, the U values, a V size equal to it, the V values.
 bool readSet(ByteReader& in, TextureCoords::Values& u, TextureCoords::Values& v)
 {
@@ -38,17 +32,26 @@ bool readSet(ByteReader& in, TextureCoords::Values& u, TextureCoords::Values& v)
     return uSize == 32;
 }
 
-void writeSet(ByteWriter& out, bool present, const TextureCoords::Values& u, const TextureCoords::Values& v)
+// A set's bytes: 8 when it is absent (two zero sizes), 72 when present.
+std::size_t setBytes(bool present)
 {
-    if (!present) {
-        out.u32(0);
-        out.u32(0);
-        return;
+    return present ? 8 + 2 * sizeof(TextureCoords::Values) : 8;
+}
+
+// Stores a set at `at`, zero bytes already; returns the end of it.
+std::uint8_t* putSet(std::uint8_t* at, bool present, const TextureCoords::Values& u, const TextureCoords::Values& v)
+{
+    if (!present)
+        return at + 8;
+    for (const TextureCoords::Values* values : { &u, &v }) {
+        *at = 32; // the size of the values, a little-endian word
+        at += 4;
+        for (const auto& value : *values) {
+            std::memcpy(at, value.data(), value.size());
+            at += value.size();
+        }
     }
-    out.u32(32);
-    writeValues(out, u);
-    out.u32(32);
-    writeValues(out, v);
+    return at;
 }
 
 bool isTextureSlot(const NodeRef& node)
@@ -159,12 +162,14 @@ TextureCoords::TextureCoords(ByteReader& in)
 void TextureCoords::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
 {
     ObjectData::write(graph, out, counter);
-    out.u32(4);
-    out.u32(3);
-    writeSet(out, set1Present, set1U, set1V);
-    out.zeros(56); // the reserved blocks are not kept
-    writeSet(out, set2Present, set2U, set2V);
-    out.zeros(24);
+    // The body in one piece: the two words, the sets, and the reserved
+    // blocks after each (56 and 24 bytes, not kept), left zero.
+    out.fill(8 + setBytes(set1Present) + 56 + setBytes(set2Present) + 24, [&](std::uint8_t* at) {
+        at[0] = 4;
+        at[4] = 3;
+        at = putSet(at + 8, set1Present, set1U, set1V) + 56;
+        putSet(at, set2Present, set2U, set2V);
+    });
 }
 
 Verdict TextureCoords::firstInconsistency() const
