@@ -3,7 +3,6 @@
 #include "frontend/probe.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "frontend/reports.h"
 #include "model/helper_thread.h"
@@ -37,25 +36,11 @@ void collectEntries(const NR2003::SceneGraph& graph, std::size_t from, std::size
 std::vector<std::size_t> tableEntriesOf(const NR2003::SceneGraph& graph, std::initializer_list<NR2003::TypeCode> codes)
 {
     const std::size_t count = graph.nodes.size();
-    if (count <= 1)
-        return {};
     const std::size_t parts = count < kSplitFrom ? 1 : kMostParts;
     std::vector<std::vector<std::size_t>> found(parts);
-    std::vector<std::unique_ptr<NR2003::HelperThread>> helpers;
-    const auto bound = [&](std::size_t part) { return 1 + (count - 1) * part / parts; };
-    for (std::size_t part = 1; part < parts; ++part) {
-        std::unique_ptr<NR2003::HelperThread> helper = NR2003::HelperThread::start();
-        if (!helper)
-            break;
-        helper->run([&, part] { collectEntries(graph, bound(part), bound(part + 1), codes, found[part]); });
-        helpers.push_back(std::move(helper));
-    }
-    // The first part is walked here, and so is any part that no helper took.
-    collectEntries(graph, bound(0), bound(1), codes, found[0]);
-    for (std::size_t part = helpers.size() + 1; part < parts; ++part)
-        collectEntries(graph, bound(part), bound(part + 1), codes, found[part]);
-    for (const auto& helper : helpers)
-        helper->wait();
+    NR2003::inParts(1, count, parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+        collectEntries(graph, from, to, codes, found[part]);
+    });
     std::vector<std::size_t> all = std::move(found[0]);
     for (std::size_t part = 1; part < parts; ++part)
         all.insert(all.end(), found[part].begin(), found[part].end());

@@ -1,6 +1,8 @@
 #include "model/helper_thread.h"
 
+#include <new>
 #include <system_error>
+#include <vector>
 #include <utility>
 
 #include "platform/platform.h"
@@ -73,6 +75,33 @@ void HelperThread::serve()
         running_ = false;
         cv_.notify_all();
     }
+}
+
+void inParts(std::size_t first, std::size_t last, std::size_t parts,
+    const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work)
+{
+    if (last <= first || parts == 0)
+        return;
+    const std::size_t count = last - first;
+    const auto bound = [first, count, parts](std::size_t part) { return first + count * part / parts; };
+    // A part no helper takes, for want of a thread or of memory, is done here.
+    std::vector<std::unique_ptr<HelperThread>> helpers;
+    try {
+        helpers.reserve(parts - 1);
+        for (std::size_t part = 1; part < parts; ++part) {
+            std::unique_ptr<HelperThread> helper = HelperThread::start();
+            if (!helper)
+                break;
+            helper->run([&work, &bound, part] { work(part, bound(part), bound(part + 1)); });
+            helpers.push_back(std::move(helper));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    work(0, bound(0), bound(1));
+    for (std::size_t part = helpers.size() + 1; part < parts; ++part)
+        work(part, bound(part), bound(part + 1));
+    for (const auto& helper : helpers)
+        helper->wait();
 }
 
 } // namespace NR2003

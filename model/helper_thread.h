@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -45,5 +46,13 @@ private:
     bool handed_ = false; // the owner's view: run() called, wait() not yet
     std::thread thread_;
 };
+
+// Calls `work(part, from, to)` for each of `parts` even parts of [first,
+// last), in parts of their own, and returns when all are done: the first
+// part in the caller's thread, the others on helper threads where there
+// are any (otherwise in the caller's thread, after the first). For a walk
+// over a large table whose parts are independent. Raises what a part threw.
+void inParts(std::size_t first, std::size_t last, std::size_t parts,
+    const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work);
 
 } // namespace NR2003
