@@ -156,7 +156,18 @@ void SceneGraph::visitReferences(const ReferenceVisitor& visit)
     nodes.assign({ nullNode() });
     visitor_ = &visit;
     visitDepth_ = 0;
-    collectNodeRef(root, *this);
+    try {
+        collectNodeRef(root, *this);
+    } catch (...) {
+        // A visitor left behind would be called by the next write, after its
+        // end; the table is made whole again, in writing order.
+        visitor_ = nullptr;
+        resetNumbering();
+        nodes.assign({ nullNode() });
+        collectNodeRef(root, *this);
+        resetNumbering();
+        throw;
+    }
     visitor_ = nullptr;
     resetNumbering();
 }

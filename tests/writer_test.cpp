@@ -2,6 +2,8 @@
 // records and headers, and load-save-load giving the same table.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "model/grouping.h"
 #include "tests/fixture/bytes.h"
 #include "tests/fixture/support.h"
@@ -33,6 +35,18 @@ std::vector<std::string> tableOf(const SceneGraph& graph)
         rows.push_back(row);
     }
     return rows;
+}
+
+// Groups in a group, with a repeated reference and a shared descriptor.
+Bytes nestedGroups()
+{
+    Bytes file;
+    file.object("GroupDescriptor", "top").box(1, 1).u32(3).u32(12);
+    file.object("AppNodeDescriptor").box(1, 1).u32(1).text("a");
+    file.object("GroupDescriptor").box(1, 1).u32(2).u32(8);
+    file.object("EmptyDescriptor", "e").ref(3);
+    file.ref(6);
+    return file;
 }
 
 TEST(Writer, NullRootIsOneWord)
@@ -85,17 +99,30 @@ TEST(Writer, NamesAreWrittenInShortestForm)
 
 TEST(Writer, LoadSaveLoadKeepsTheTable)
 {
-    Bytes file;
-    file.object("GroupDescriptor", "top").box(1, 1).u32(3).u32(12);
-    file.object("AppNodeDescriptor").box(1, 1).u32(1).text("a");
-    file.object("GroupDescriptor").box(1, 1).u32(2).u32(8);
-    file.object("EmptyDescriptor", "e").ref(3);
-    file.ref(6);
+    const Bytes file = nestedGroups();
     SceneGraph first = fixture::load(file);
     const std::string bytes = first.serialize();
     EXPECT_EQ(bytes, file.str());
     const SceneGraph second = SceneGraph::fromMemory(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(tableOf(second), tableOf(first));
+}
+
+// A walk whose visitor throws leaves the graph as it was: the whole table,
+// no numbering, and no visitor behind for the next write to call.
+TEST(Writer, AVisitorThatThrowsLeavesTheGraphAsItWas)
+{
+    const Bytes file = nestedGroups();
+    SceneGraph graph = fixture::load(file);
+    const std::vector<std::string> table = tableOf(graph);
+    int visited = 0;
+    EXPECT_THROW(graph.visitReferences([&](const NodeRef&, std::size_t, bool) {
+        if (++visited == 3)
+            throw std::runtime_error("stop");
+    }),
+        std::runtime_error);
+    EXPECT_EQ(tableOf(graph), table);
+    EXPECT_EQ(graph.serialize(), file.str());
+    EXPECT_EQ(visited, 3);
 }
 
 TEST(Writer, RefusesADescriptorNodeAsAReference)
