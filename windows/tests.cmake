@@ -22,6 +22,9 @@ if(MESHPROBE_WINESERVER AND MESHPROBE_WINE)
   set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
   # A test that hangs under wine fails after two minutes instead of holding
-  # up the run; none needs more than a few seconds.
+  # up the run; none needs more than a few seconds. Now and then, on a busy
+  # machine, wine fails to start a test's process at all (a failure in a few
+  # hundredths of a second, with no output): the windows test preset runs a
+  # failed test once more, and a test that fails twice fails the run.
   set(MESHPROBE_TEST_PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 120)
 endif()
