@@ -72,6 +72,29 @@ public:
     virtual bool seek(std::uint64_t /*offset*/) { return false; }
 };
 
+// Copies an array of byte blocks kept verbatim out of the bytes at `at`, or
+// into them; returns the end of what was copied. For fields read or written
+// as one block.
+template <std::size_t N, std::size_t M>
+const std::uint8_t* copyBlocks(const std::uint8_t* at, std::array<std::array<std::uint8_t, N>, M>& into)
+{
+    for (auto& block : into) {
+        std::memcpy(block.data(), at, N);
+        at += N;
+    }
+    return at;
+}
+
+template <std::size_t N, std::size_t M>
+std::uint8_t* copyBlocks(const std::array<std::array<std::uint8_t, N>, M>& from, std::uint8_t* at)
+{
+    for (const auto& block : from) {
+        std::memcpy(at, block.data(), N);
+        at += N;
+    }
+    return at;
+}
+
 // A bounds-checked reader of little-endian fields, over bytes held in memory
 // or streamed from a source in large blocks. A read that needs more bytes than
 // are left throws "Unexpected end of file." and consumes nothing; the failed
@@ -145,7 +168,7 @@ public:
         } else {
             std::array<std::uint8_t, N> bytes;
             read(bytes);
-            copy(static_cast<const std::uint8_t*>(bytes.data()));
+            copy(bytes.data());
         }
     }
 

@@ -41,10 +41,7 @@ struct TextureMapping {
             std::memcpy(mapValue.data(), at, mapValue.size());
             at += mapValue.size();
             mapByteB = *at++;
-            for (auto& value : mapValues) {
-                std::memcpy(value.data(), at, value.size());
-                at += value.size();
-            }
+            copyBlocks(at, mapValues);
         });
     }
 
@@ -58,10 +55,7 @@ struct TextureMapping {
             std::memcpy(at, mapValue.data(), mapValue.size());
             at += mapValue.size();
             *at++ = mapByteB;
-            for (const auto& value : mapValues) {
-                std::memcpy(at, value.data(), value.size());
-                at += value.size();
-            }
+            copyBlocks(mapValues, at);
         });
     }
 };

@@ -1,8 +1,5 @@
 #include "model/surfaces.h"
 
-#include <cstring>
-
-
 namespace NR2003 {
 
 namespace {
@@ -11,12 +8,7 @@ namespace {
 // four are read as one block and copied straight to where they are kept.
 void readValues(ByteReader& in, TextureCoords::Values& values)
 {
-    in.readBlock<sizeof(TextureCoords::Values)>([&values](const std::uint8_t* at) {
-        for (auto& value : values) {
-            std::memcpy(value.data(), at, value.size());
-            at += value.size();
-        }
-    });
+    in.readBlock<sizeof(TextureCoords::Values)>([&values](const std::uint8_t* at) { copyBlocks(at, values); });
 }
 
 // One set: a U size of 32 or 0, the U values, a V size equal to it, the V values.
@@ -45,11 +37,7 @@ std::uint8_t* putSet(std::uint8_t* at, bool present, const TextureCoords::Values
         return at + 8;
     for (const TextureCoords::Values* values : { &u, &v }) {
         *at = 32; // the size of the values, a little-endian word
-        at += 4;
-        for (const auto& value : *values) {
-            std::memcpy(at, value.data(), value.size());
-            at += value.size();
-        }
+        at = copyBlocks(*values, at + 4);
     }
     return at;
 }
