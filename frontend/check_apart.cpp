@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <new>
 
+#include <nlohmann/json.hpp>
+
 #include "frontend/check_discovery.h"
 #include "frontend/check_json.h"
 #include "frontend/check_summary.h"
@@ -15,7 +17,8 @@ namespace {
 
 CheckedFile checked(const std::string& path, const FileReport& report, FailOn failOn)
 {
-    return { path, report.status, checkJsonFile(path, report), checkTextFile(path, report), failsRun(report, failOn) };
+    auto record = std::make_shared<const nlohmann::ordered_json>(checkJsonRecord(path, report));
+    return { path, report.status, checkJsonMember(*record), std::move(record), checkTextFile(path, report), failsRun(report, failOn) };
 }
 
 } // namespace

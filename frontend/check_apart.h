@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "frontend/names.h"
 #include "frontend/reports.h"
@@ -23,6 +26,10 @@ struct CheckedFile {
     std::string path;
     FileReport::Status status = FileReport::Status::Ok;
     std::string json; // the file's member of "files", laid out at its depth
+    // The same member as the object it was laid out from, for the page's
+    // view to read without parsing it again; null for a file put together
+    // from its parts.
+    std::shared_ptr<const nlohmann::ordered_json> record;
     std::string text; // the file's part of the text report
     bool fails = false; // has a finding or error that fails the run (by default, or of the given fail-on)
     bool filtered = false; // checked with a filter in force

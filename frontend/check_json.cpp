@@ -2,6 +2,8 @@
 // written a file at a time, with the file's bytes as Latin-1 characters.
 #include "frontend/check_json.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "frontend/consistency.h"
@@ -98,20 +100,23 @@ std::string nested(const Json& json, int depth)
     const std::string layout = json.dump(2);
     const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
     std::string shifted;
-    shifted.reserve(layout.size());
+    shifted.reserve(layout.size() + layout.size() / 8);
     // A laid-out document has line breaks only between its tokens: strings
-    // hold theirs as escapes.
-    for (const char c : layout) {
-        shifted += c;
-        if (c == '\n')
-            shifted += indent;
+    // hold theirs as escapes. Copied a line at a time.
+    for (std::size_t start = 0; start < layout.size();) {
+        const std::size_t end = std::min(layout.find('\n', start), layout.size());
+        shifted.append(layout, start, end - start);
+        if (end == layout.size())
+            break;
+        shifted.append(1, '\n').append(indent);
+        start = end + 1;
     }
     return shifted;
 }
 
 } // namespace
 
-std::string checkJsonFile(const std::string& path, const FileReport& report)
+Json checkJsonRecord(const std::string& path, const FileReport& report)
 {
     Json json {
         { "path", text(path) },
@@ -122,7 +127,17 @@ std::string checkJsonFile(const std::string& path, const FileReport& report)
     };
     if (report.error)
         json["error"] = errorJson(*report.error);
-    return nested(json, 2);
+    return json;
+}
+
+std::string checkJsonMember(const Json& record)
+{
+    return nested(record, 2);
+}
+
+std::string checkJsonFile(const std::string& path, const FileReport& report)
+{
+    return checkJsonMember(checkJsonRecord(path, report));
 }
 
 std::string CheckJsonDocument::start() const

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "frontend/check_summary.h"
 #include "frontend/check_writer.h"
 #include "frontend/reports.h"
@@ -14,6 +16,10 @@ namespace meshprobe {
 
 // One file's member of "files", laid out at its depth in the document.
 std::string checkJsonFile(const std::string& path, const FileReport& report);
+// The same member as an object, and that object laid out as checkJsonFile
+// lays it out.
+nlohmann::ordered_json checkJsonRecord(const std::string& path, const FileReport& report);
+std::string checkJsonMember(const nlohmann::ordered_json& record);
 
 // The document around the members: its start, each member with the
 // separator its place needs, and the summary that ends it.

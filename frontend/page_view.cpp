@@ -271,9 +271,12 @@ Verdict verdictOf(const Json& record)
 }
 
 // The file's member of check's report, as an object.
-Json recordOf(const CheckedFile& file)
+const Json& recordOf(const CheckedFile& file, Json& parsed)
 {
-    return Json::parse(file.json);
+    if (file.record)
+        return *file.record;
+    parsed = Json::parse(file.json);
+    return parsed;
 }
 
 } // namespace
@@ -293,7 +296,8 @@ int checkedNameKind(std::string_view path)
 
 std::string pageFileView(const CheckedFile& file)
 {
-    const Json record = recordOf(file);
+    Json parsed;
+    const Json& record = recordOf(file, parsed);
     const std::string status = record["status"].get<std::string>();
     const Verdict verdict = verdictOf(record);
     Json view { { "path", asGiven(file.path) }, { "status", status }, { "verdict", verdict.label },
@@ -348,7 +352,8 @@ std::string pageSetView(const std::vector<CheckedFile>& files, const AssembledCh
     std::size_t needFixing = 0;
     for (const CheckedFile* file : ordered) {
         paths.push_back(asGiven(file->path));
-        if (verdictOf(recordOf(*file)).needsFixing)
+        Json parsed;
+        if (verdictOf(recordOf(*file, parsed)).needsFixing)
             ++needFixing;
     }
     // The text report is the files' parts, then the summary line.

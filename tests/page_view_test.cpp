@@ -93,6 +93,16 @@ TEST(PageView, VerdictsGroupsAndSummary)
     EXPECT_EQ(broken["error"]["nodes"], "node 1 GroupDescriptor");
     EXPECT_EQ(broken["error"]["code"], "MP2013");
 
+    // A check keeps the object that its JSON was laid out from, for the
+    // view; a file put together from its parts has its JSON alone. Both
+    // give the same view.
+    for (meshprobe::CheckedFile part : parts) {
+        ASSERT_TRUE(part.record) << part.path;
+        const std::string kept = meshprobe::pageFileView(part);
+        part.record.reset();
+        EXPECT_EQ(meshprobe::pageFileView(part), kept) << part.path;
+    }
+
     const Json set = Json::parse(meshprobe::pageSetView(parts, meshprobe::assembleCheck(parts)));
     EXPECT_EQ(set["summary"], "Checked 3 files: 0 without problems, 2 with findings, 1 broken.");
     EXPECT_EQ(set["verdict"], "Something that the game needs is missing or broken in 3 files.");
