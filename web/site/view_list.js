@@ -11,16 +11,20 @@ const kEntriesShownOpen = 500;
 const kEntriesPerBlock = 100;
 
 function fileEntry(path, part, blob) {
-    if (!part) {
-        const waiting = state.run === RunState.Checking;
-        return element('details', { class: 'file ' + (waiting ? 'waiting' : 'not-checked'), 'data-path': path },
-            element('summary', {}, element('span', { class: 'verdict' }, waiting ? 'Waiting' : 'Not checked'),
-                ' ', element('span', { class: 'path' }, path)));
-    }
+    const waiting = state.run === RunState.Checking;
+    const entry = element('details', { class: 'file ' + (waiting ? 'waiting' : 'not-checked'), 'data-path': path },
+        element('summary', {}, element('span', { class: 'verdict' }, waiting ? 'Waiting' : 'Not checked'),
+            ' ', element('span', { class: 'path' }, path)));
+    return part ? showPart(entry, path, part, blob) : entry;
+}
+
+// `entry`, an entry without a part, with the verdict and report of `part`.
+function showPart(entry, path, part, blob) {
     const view = part.view;
-    const entry = element('details', { class: 'file ' + view.status, 'data-path': path, id: 'file:' + path,
-        'data-verdict': view.needsFixing ? 'needs-fixing' : 'works' },
-        element('summary', {}, element('span', { class: 'verdict' }, view.verdict), ' ', element('span', { class: 'path' }, path)));
+    entry.className = 'file ' + view.status;
+    entry.id = 'file:' + path;
+    entry.dataset.verdict = view.needsFixing ? 'needs-fixing' : 'works';
+    entry.querySelector('.verdict').textContent = view.verdict;
     const fill = () => {
         entry.append(...reportView(view, blob));
         if (!view.broken && blob)
@@ -44,11 +48,16 @@ function fileEntry(path, part, blob) {
     return entry;
 }
 
-// The entry of `path` in the page's set, made anew.
+// The entry of `path` in the page's set. An entry that waited for its part
+// gets it in place: replacing thousands of entries as their parts came took
+// a tenth of the page's time over as many small files.
 function setEntry(path) {
     const file = state.set.files.get(path);
-    const entry = fileEntry(path, state.set.parts.get(path), file && file.blob);
+    const part = state.set.parts.get(path);
     const old = state.entries.get(path);
+    if (old && part && !old.id)
+        return showPart(old, path, part, file && file.blob);
+    const entry = fileEntry(path, part, file && file.blob);
     state.entries.set(path, entry);
     if (old)
         old.replaceWith(entry);
