@@ -30,7 +30,7 @@ class FileSet {
         // report (a worker that stopped).
         for (const path of this.targets) {
             const part = this.parts.get(path);
-            if (replaced || !part || part.view.status !== 'ok')
+            if (replaced || !part || part.entry.status !== 'ok')
                 again.add(path);
         }
         for (const path of again)

@@ -132,6 +132,16 @@ class Checker {
     }
 }
 
+// A part as a worker answers it (worker.js), its view read from its bytes
+// when first asked for.
+const fromUtf8 = new TextDecoder('utf-8');
+function received(part) {
+    const bytes = part.view;
+    let view = null;
+    Object.defineProperty(part, 'view', { get: () => view || (view = JSON.parse(fromUtf8.decode(bytes))) });
+    return part;
+}
+
 const problem = startProblem();
 const service = problem ? null : new Checker();
 let pool = [];
@@ -207,11 +217,11 @@ async function checkOnPool(set, paths, onParts, names, validate) {
                 if (state.run !== RunState.Checking)
                     return null;
                 try {
-                    parts.push((await (alone || fresh()).request({ kind: 'check', paths: [path], names, validate }))[0]);
+                    parts.push(received((await (alone || fresh()).request({ kind: 'check', paths: [path], names, validate }))[0]));
                 } catch (error) {
                     if (state.run !== RunState.Checking)
                         return null;
-                    parts.push(await fresh().request({ kind: 'failed', path, message: error.message }));
+                    parts.push(received(await fresh().request({ kind: 'failed', path, message: error.message })));
                 }
             }
             return parts;
@@ -227,7 +237,7 @@ async function checkOnPool(set, paths, onParts, names, validate) {
             const files = batch.map((path) => (set.files.has(path) ? set.files.get(path).blob : null));
             let parts;
             try {
-                parts = await checker.request({ kind: 'check', paths: batch, files, names, validate });
+                parts = (await checker.request({ kind: 'check', paths: batch, files, names, validate })).map(received);
             } catch (error) {
                 if (state.run !== RunState.Checking)
                     return;
@@ -279,7 +289,7 @@ async function ordered(set) {
 async function report(set) {
     const kept = Array.from(set.parts.values());
     const parts = kept.map((part) => ({
-        path: part.path, packed: part.packed, needsFixing: part.view.needsFixing, json: part.json, text: part.text }));
+        path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing, json: part.json, text: part.text }));
     // The parts' bytes (tens of megabytes for thousands of files) go to the
     // worker and come back with the report, rather than being copied; without
     // a report they are gone, and their files are checked again next time.

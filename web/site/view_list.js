@@ -20,16 +20,16 @@ function fileEntry(path, part, blob) {
 
 // `entry`, an entry without a part, with the verdict and report of `part`.
 function showPart(entry, path, part, blob) {
-    const view = part.view;
-    entry.className = 'file ' + view.status;
+    const shown = part.entry;
+    entry.className = 'file ' + shown.status;
     entry.id = 'file:' + path;
-    entry.dataset.verdict = view.needsFixing ? 'needs-fixing' : 'works';
-    entry.querySelector('.verdict').textContent = view.verdict;
+    entry.dataset.verdict = shown.needsFixing ? 'needs-fixing' : 'works';
+    entry.querySelector('.verdict').textContent = shown.verdict;
     const fill = () => {
-        entry.append(...reportView(view, blob));
-        if (!view.broken && blob)
+        entry.append(...reportView(part.view, blob));
+        if (!shown.broken && blob)
             entry.append(treeTools(path, blob));
-        if (view.fixable)
+        if (shown.fixable)
             entry.append(fixTools(path));
     };
     if (state.order.length > kEntriesShownOpen) {
@@ -43,7 +43,7 @@ function showPart(entry, path, part, blob) {
         });
     } else {
         fill();
-        entry.open = view.broken || view.status === 'findings';
+        entry.open = shown.broken || shown.status === 'findings';
     }
     return entry;
 }

@@ -287,9 +287,15 @@ async function holdTrackObjects(track) {
 }
 
 // `packed`: the file's status (the low two bits) with what the report of
-// the whole check takes from it, as the module's checkOne returns it.
+// the whole check takes from it, as the module's checkOne returns it. The
+// view goes as its bytes, which the page reads when it shows the file's
+// report, and the few of its fields that the file's entry shows at once as
+// `entry`: thousands of views as objects took the page's thread a while to
+// receive.
 function part(packed) {
-    return { packed, json: output(), text: errors(), view: view() };
+    const bytes = module.HEAPU8.slice(module._viewData(), module._viewData() + module._viewSize());
+    const { status, verdict, needsFixing, broken, fixable } = JSON.parse(fromUtf8.decode(bytes));
+    return { packed, json: output(), text: errors(), entry: { status, verdict, needsFixing, broken, fixable }, view: bytes };
 }
 
 // Files read ahead of their checks, at most this many and (beyond the next
@@ -469,8 +475,9 @@ async function fix(path) {
 //   ready      {} -> true, once the module runs
 //   files      {version, files: [{path}]} -> true: the set laid out, replacing the last
 //   config     {names, validate} -> {status, file, settings | error}: the set's meshtool.toml
-//   check      {paths, files, names, validate} -> [part]: each path's {packed, json, text, view}, in the order
-//              given; files: each path's File, or null (or none) for the worker to ask for it
+//   check      {paths, files, names, validate} -> [part]: each path's {packed, json, text, entry, view}, in the order
+//              given; files: each path's File, or null (or none) for the worker to ask for it. A part's json,
+//              text and view are bytes (the view's JSON), entry the view's fields that a file's entry shows
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
 //   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view, parts}: check's
 //              report, needsFixing as the part's view said; parts: each part's {json, text} given back
@@ -536,7 +543,7 @@ onmessage = (event) => {
     }
     queue = queue.then(() => handle(request)).then((value) => {
         const parts = Array.isArray(value) ? value : value && value.json ? [value, ...(value.parts || [])] : [];
-        const transfer = parts.flatMap((part) => [part.json.buffer, part.text.buffer]);
+        const transfer = parts.flatMap((part) => [part.json.buffer, part.text.buffer, ...(part.entry ? [part.view.buffer] : [])]);
         postMessage({ id: request.id, kind: 'result', value }, transfer);
     }, (error) => {
         postMessage({ id: request.id, kind: 'error', message: error && error.message ? error.message : String(error) });
