@@ -74,14 +74,24 @@ AssembledCheck assembleCheck(std::vector<CheckedFile> files, std::size_t unreada
     summary.unreadable = unreadable;
     AssembledCheck report;
     CheckJsonDocument json;
+    // The parts are many megabytes for thousands of files: the report is
+    // laid out once, at its size, rather than copied as it grows.
+    std::size_t jsonSize = 0;
+    std::size_t textSize = 0;
+    for (const CheckedFile& file : files) {
+        jsonSize += file.json.size() + 6;
+        textSize += file.text.size();
+    }
     report.json = json.start();
+    report.json.reserve(report.json.size() + jsonSize + 512);
+    report.text.reserve(textSize + 512);
     for (const CheckedFile& file : files) {
         summary.count(file.status);
         if (file.fails)
             ++summary.failing;
         summary.filtered = summary.filtered || file.filtered;
         summary.ignored += file.ignored;
-        report.json += json.member(file.json);
+        report.json.append(json.separator()).append(file.json);
         report.text += file.text;
     }
     report.json += json.end(summary);

@@ -145,11 +145,10 @@ std::string CheckJsonDocument::start() const
     return "{\n  \"version\": 1,\n  \"files\": [";
 }
 
-std::string CheckJsonDocument::member(std::string_view file)
+std::string_view CheckJsonDocument::separator()
 {
-    std::string text = any_ ? ",\n    " : "\n    ";
+    const std::string_view text = any_ ? ",\n    " : "\n    ";
     any_ = true;
-    text += file;
     return text;
 }
 
@@ -183,7 +182,7 @@ public:
     void start() override { out_ << document_.start(); }
     void file(const std::string& path, const FileReport& report) override
     {
-        out_ << document_.member(checkJsonFile(path, report));
+        out_ << document_.separator() << checkJsonFile(path, report);
     }
     void end(const CheckSummary& summary) override { out_ << document_.end(summary); }
 

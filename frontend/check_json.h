@@ -21,12 +21,12 @@ std::string checkJsonFile(const std::string& path, const FileReport& report);
 nlohmann::ordered_json checkJsonRecord(const std::string& path, const FileReport& report);
 std::string checkJsonMember(const nlohmann::ordered_json& record);
 
-// The document around the members: its start, each member with the
-// separator its place needs, and the summary that ends it.
+// The document around the members: its start, the separator that goes
+// before each member in its place, and the summary that ends it.
 class CheckJsonDocument {
 public:
     std::string start() const;
-    std::string member(std::string_view file);
+    std::string_view separator();
     std::string end(const CheckSummary& summary) const;
 
 private:
