@@ -492,6 +492,12 @@ class Tests:
         states = [s for s, _ in self.page.entries().values()]
         assert states.count("findings") >= 20 and states.count("not-checked") > 0, (states.count("findings"), states.count("not-checked"))
         assert set(states) == {"findings", "not-checked"}, set(states)
+        # An entry of a list this long gets its report when it is opened.
+        opened = self.page.driver.execute_script("""
+            const entry = document.querySelector('#files .file.findings');
+            entry.querySelector('summary').click();
+            return entry.dataset.path;""")
+        assert self.page.entries()[opened] == self.verdict(many / opened.split("/")[-1]), opened
         assert "Stopped" in self.page.driver.find_element(By.ID, "progress-label").text
         summary = self.page.driver.find_element(By.ID, "summary").text
         assert summary == "Checked %d files: 0 without problems, %d with findings, 0 broken." % (
