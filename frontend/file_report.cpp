@@ -36,10 +36,11 @@ FileReport failed(FileReport::Status status, LoadError error)
 
 } // namespace
 
-std::vector<Finding> findInFile(const SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder)
+std::vector<Finding> findInFile(const SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder,
+    const NotedEntries* noted)
 {
-    return graph.root->typeCode() == Code::Track ? findInTrackFile(graph, base, finder)
-                                                 : findInObjectFile(graph, false, base, finder);
+    return graph.root->typeCode() == Code::Track ? findInTrackFile(graph, base, finder, noted)
+                                                 : findInObjectFile(graph, false, base, finder, noted);
 }
 
 FileReport inspectFile(const std::string& path, const std::filesystem::path& base, const FileFinder& finder,
@@ -49,8 +50,9 @@ FileReport inspectFile(const std::string& path, const std::filesystem::path& bas
     try {
         FileReport report;
         {
-            const SceneGraph graph = loadGraph(path, &failure);
-            report.findings = findInFile(graph, base, finder);
+            NotedEntries noted = fileNamingTypes();
+            const SceneGraph graph = loadGraph(path, &failure, &noted);
+            report.findings = findInFile(graph, base, finder, &noted);
             if (validate) {
                 for (InconsistentNode& node : inconsistentNodes(graph)) {
                     Finding finding;

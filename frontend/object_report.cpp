@@ -37,7 +37,7 @@ std::optional<FindingKind> rootFinding(TypeCode code)
 } // namespace
 
 std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base,
-    const FileFinder& finder)
+    const FileFinder& finder, const NotedEntries* noted)
 {
     const NodeRef& root = graph.root;
     if (root->kind == NodeKind::Object) {
@@ -51,7 +51,7 @@ std::vector<Finding> findInObjectFile(const SceneGraph& graph, bool inSharedFold
         }
     }
     std::vector<Finding> findings;
-    for (const std::size_t i : tableEntriesOf(graph, { Code::Texture })) {
+    for (const std::size_t i : tableEntriesOf(graph, { Code::Texture }, noted)) {
         const auto& texture = static_cast<const Texture&>(*graph.nodes[i]->object()->data());
         const bool shared = texture.shared != 0;
         lookFor({ FindingKind::MissingMip, texture.fileName.str(), shared, shared || inSharedFolder, i }, graph, base, finder, findings);

@@ -33,8 +33,21 @@ void collectEntries(const NR2003::SceneGraph& graph, std::size_t from, std::size
 
 } // namespace
 
-std::vector<std::size_t> tableEntriesOf(const NR2003::SceneGraph& graph, std::initializer_list<NR2003::TypeCode> codes)
+std::vector<std::size_t> tableEntriesOf(const NR2003::SceneGraph& graph, std::initializer_list<NR2003::TypeCode> codes,
+    const NR2003::NotedEntries* noted)
 {
+    const auto asked = [&](NR2003::TypeCode code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+    const auto notes = [&](NR2003::TypeCode code) {
+        return std::find(noted->types.begin(), noted->types.end(), code) != noted->types.end();
+    };
+    if (noted && std::all_of(codes.begin(), codes.end(), notes)) {
+        std::vector<std::size_t> found;
+        for (const std::size_t i : noted->entries) {
+            if (i < graph.nodes.size() && asked(graph.nodes[i]->typeCode()))
+                found.push_back(i);
+        }
+        return found;
+    }
     const std::size_t count = graph.nodes.size();
     const std::size_t parts = count < kSplitFrom ? 1 : kMostParts;
     std::vector<std::vector<std::size_t>> found(parts);
@@ -88,9 +101,15 @@ Lookup lookFor(const Reference& reference, const NR2003::SceneGraph& graph, cons
     return lookup;
 }
 
-NR2003::SceneGraph loadGraph(const std::string& path, NR2003::LoadFailure* failure)
+NR2003::NotedEntries fileNamingTypes()
 {
-    return NR2003::SceneGraph(path, failure);
+    namespace Code = NR2003::Code;
+    return { { Code::Texture, Code::TSO, Code::TSOReference }, {} };
+}
+
+NR2003::SceneGraph loadGraph(const std::string& path, NR2003::LoadFailure* failure, NR2003::NotedEntries* noted)
+{
+    return NR2003::SceneGraph(path, failure, noted);
 }
 
 } // namespace meshprobe

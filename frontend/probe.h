@@ -35,13 +35,21 @@ Lookup lookFor(const Reference& reference, const NR2003::SceneGraph& graph, cons
     const FileFinder& finder, std::vector<Finding>& findings);
 
 // The indices of the table's entries whose type code is one of `codes`, in
-// table order. The nodes lie all over the graph's memory, and each test of a
-// node's code may wait for a cache miss of its own: the walk asks for the
-// nodes a few entries ahead before it needs them, and a large table is
-// walked in parts on helper threads, where the system has them.
-std::vector<std::size_t> tableEntriesOf(const NR2003::SceneGraph& graph, std::initializer_list<NR2003::TypeCode> codes);
+// table order: from `noted`, what the graph's load noted, when it noted
+// every one of `codes`. Otherwise the table is walked. The nodes lie all
+// over the graph's memory, and each test of a node's code may wait for a
+// cache miss of its own: the walk asks for the nodes a few entries ahead
+// before it needs them, and a large table is walked in parts on helper
+// threads, where the system has them.
+std::vector<std::size_t> tableEntriesOf(const NR2003::SceneGraph& graph, std::initializer_list<NR2003::TypeCode> codes,
+    const NR2003::NotedEntries* noted = nullptr);
 
-// Loads a scene-graph file; `failure` as SceneGraph's.
-NR2003::SceneGraph loadGraph(const std::string& path, NR2003::LoadFailure* failure = nullptr);
+// The types whose entries the reports look for: textures, and a track's
+// track objects.
+NR2003::NotedEntries fileNamingTypes();
+
+// Loads a scene-graph file; `failure` and `noted` as SceneGraph's.
+NR2003::SceneGraph loadGraph(const std::string& path, NR2003::LoadFailure* failure = nullptr,
+    NR2003::NotedEntries* noted = nullptr);
 
 } // namespace meshprobe

@@ -21,12 +21,14 @@ inline constexpr const char* sharedFolder = "../shared/";
 // file in node-table order. `inSharedFolder` looks for every texture in the
 // shared folder; names resolve against `base` and are looked for through
 // `finder` (meshprobe's, which opens them as stored, unless said otherwise).
+// `noted`, what the graph's load noted (tableEntriesOf), spares a walk of
+// the table.
 std::vector<Finding> findInObjectFile(const NR2003::SceneGraph& graph, bool inSharedFolder, const std::filesystem::path& base,
-    const FileFinder& finder = FileFinder::plain());
+    const FileFinder& finder = FileFinder::plain(), const NR2003::NotedEntries* noted = nullptr);
 
 // The findings on a track file, in node-table order.
 std::vector<Finding> findInTrackFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base,
-    const FileFinder& finder = FileFinder::plain());
+    const FileFinder& finder = FileFinder::plain(), const NR2003::NotedEntries* noted = nullptr);
 
 // Loads the 3DO file of a track object, `path` as the track report probed it
 // (relative to `base`), and reports on it; a format error becomes its error.
@@ -36,7 +38,7 @@ TrackObjectResult inspectTrackObject(const std::string& path, bool inSharedFolde
 // The findings on a loaded file, by its root alone: the track report for a
 // track, the object report for anything else (never by the file's name).
 std::vector<Finding> findInFile(const NR2003::SceneGraph& graph, const std::filesystem::path& base,
-    const FileFinder& finder = FileFinder::plain());
+    const FileFinder& finder = FileFinder::plain(), const NR2003::NotedEntries* noted = nullptr);
 
 // A whole file, inspected as meshprobe inspects it.
 struct FileReport {

@@ -24,8 +24,9 @@ TrackObjectResult inspectOpened(const std::string& opened, bool inSharedFolder, 
     TrackObjectResult result;
     LoadFailure failure;
     try {
-        const SceneGraph graph = loadGraph(opened, &failure);
-        result.findings = findInObjectFile(graph, inSharedFolder, base, finder);
+        NotedEntries noted = fileNamingTypes();
+        const SceneGraph graph = loadGraph(opened, &failure, &noted);
+        result.findings = findInObjectFile(graph, inSharedFolder, base, finder, &noted);
     } catch (const FormatError& error) {
         result.error = LoadError(error.what(), failure);
     }
@@ -76,11 +77,12 @@ private:
 
 } // namespace
 
-std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder)
+std::vector<Finding> findInTrackFile(const SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder,
+    const NotedEntries* noted)
 {
     std::vector<Finding> findings;
     TrackObjects trackObjects(base, finder);
-    for (const std::size_t i : tableEntriesOf(graph, { Code::Texture, Code::TSO, Code::TSOReference })) {
+    for (const std::size_t i : tableEntriesOf(graph, { Code::Texture, Code::TSO, Code::TSOReference }, noted)) {
         const NodeRef& node = graph.nodes[i];
         switch (node->typeCode()) {
         case Code::Texture: {

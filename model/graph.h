@@ -195,15 +195,25 @@ struct LoadFailure {
     std::vector<Frame> objects;
 };
 
+// The table entries of the objects of a few types, noted by a load as it
+// reads them: a caller that looks for those objects right after the load
+// need not walk the whole table again, touching every node.
+struct NotedEntries {
+    std::vector<TypeCode> types; // the types to note, given before the load
+    std::vector<std::size_t> entries; // the load's: the entries of objects of those types, in table order
+};
+
 class SceneGraph {
 public:
     // An empty graph: a null root and a table holding the null node alone.
     SceneGraph();
     // Loads the file at `path`; only a regular file opens. When the load
-    // fails and `failure` is given, it is filled in before the error propagates.
-    explicit SceneGraph(const std::string& path, LoadFailure* failure = nullptr);
+    // fails and `failure` is given, it is filled in before the error
+    // propagates. `noted`, when given, gets the entries of its types.
+    explicit SceneGraph(const std::string& path, LoadFailure* failure = nullptr, NotedEntries* noted = nullptr);
     // Loads a file already held in memory.
-    static SceneGraph fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure = nullptr);
+    static SceneGraph fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure = nullptr,
+        NotedEntries* noted = nullptr);
 
     SceneGraph(SceneGraph&&) = default;
     SceneGraph& operator=(SceneGraph&&) = default;
@@ -265,7 +275,7 @@ public:
     std::vector<NodeRef> nodes;
 
 private:
-    void load(ByteReader& in, LoadFailure* failure);
+    void load(ByteReader& in, LoadFailure* failure, NotedEntries* noted);
     // Numbers the graph afresh from the root and writes it to `out`.
     void write(ByteWriter& out);
     NodeRef makeDescriptorNode(Text name);
@@ -276,6 +286,8 @@ private:
     void resetNumbering();
 
     ByteReader* in_ = nullptr;
+    // While a load reads: the entries to note, if any.
+    NotedEntries* noted_ = nullptr;
     ByteWriter* out_ = nullptr;
     // The size of the file loaded last: what writing the graph back is
     // likely to take, so that the output is allocated once.

@@ -1,6 +1,8 @@
 // Loading a scene-graph file: the node references, descriptor records and
 // object headers of the container, read depth-first in one pass.
 
+#include <algorithm>
+
 #include "model/graph.h"
 #include "model/node_data.h"
 #include "model/registry.h"
@@ -99,7 +101,7 @@ SceneGraph::SceneGraph()
 {
 }
 
-SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
+SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure, NotedEntries* noted)
 {
     // Only a regular file opens, so that no name can make a load hang.
     const std::shared_ptr<platform::InputFile> file = platform::InputFile::open(path);
@@ -111,31 +113,39 @@ SceneGraph::SceneGraph(const std::string& path, LoadFailure* failure)
     FileSource source(*file);
     ByteReader in(source, file->size());
     in.leaveLargeArraysIn(file);
-    load(in, failure);
+    load(in, failure, noted);
     memory_->hold(file);
 }
 
-SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure)
+SceneGraph SceneGraph::fromMemory(std::span<const std::uint8_t> bytes, LoadFailure* failure, NotedEntries* noted)
 {
     SceneGraph graph;
     ByteReader in(bytes);
-    graph.load(in, failure);
+    graph.load(in, failure, noted);
     return graph;
 }
 
-void SceneGraph::load(ByteReader& in, LoadFailure* failure)
+void SceneGraph::load(ByteReader& in, LoadFailure* failure, NotedEntries* noted)
 {
     nodes.assign({ nullNode() });
     reserveTable(nodes, in.size());
     reading_.clear();
+    if (noted)
+        noted->entries.clear();
     memory_ = Arena::acquire();
     in.keepIn(memory_.get());
     in_ = &in;
+    noted_ = noted;
     memory_->follow(&in);
     struct Done {
         Arena& memory;
-        ~Done() { memory.follow(nullptr); }
-    } done { *memory_ };
+        NotedEntries*& noted;
+        ~Done()
+        {
+            memory.follow(nullptr);
+            noted = nullptr;
+        }
+    } done { *memory_, noted_ };
     try {
         root = readNodeRef();
     } catch (const FormatError&) {
@@ -153,6 +163,9 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure)
         throw;
     }
     in_ = nullptr;
+    // Noted as each body was complete: the innermost first.
+    if (noted)
+        std::sort(noted->entries.begin(), noted->entries.end());
     loadedSize_ = in.size();
     source_ = in.file().get();
 }
@@ -204,6 +217,8 @@ NodeRef SceneGraph::readNodeRef()
     const NodeRef node = DescriptorRegistry::reader(code)(*this, in, std::move(header));
     reading_.pop_back();
     nodes[index] = node;
+    if (noted_ != nullptr && std::find(noted_->types.begin(), noted_->types.end(), code) != noted_->types.end())
+        noted_->entries.push_back(index);
     // A check the parent makes on this reference points at its start.
     in.markField(start);
     return node;

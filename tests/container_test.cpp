@@ -117,17 +117,22 @@ TEST(Reader, NameBlocksWithoutZeroByteAreWhole)
     EXPECT_EQ(graph.root->object()->name, "abc");
 }
 
-TEST(Reader, TableFollowsFileOrder)
+// Group(1) GroupDescriptor(2) { AppNode(3) AppNodeDescriptor(4), Empty(5)
+// EmptyDescriptor(6), AppNode(7) sharing descriptor 4, repeat of 3 }
+Bytes groupOfFour()
 {
-    // Group(1) GroupDescriptor(2) { AppNode(3) AppNodeDescriptor(4), Empty(5)
-    // EmptyDescriptor(6), AppNode(7) sharing descriptor 4, repeat of 3 }
     Bytes file;
     group(file, 4, "top");
     appNode(file);
     file.object("EmptyDescriptor");
     appNode(file, "second");
     file.ref(3);
-    const SceneGraph graph = fixture::load(file);
+    return file;
+}
+
+TEST(Reader, TableFollowsFileOrder)
+{
+    const SceneGraph graph = fixture::load(groupOfFour());
     ASSERT_EQ(graph.nodes.size(), 8u);
     const std::vector<TypeCode> codes { 30, 8, 31, 3, 31, 5, 31, 3 };
     for (std::size_t i = 0; i < codes.size(); ++i)
@@ -137,6 +142,26 @@ TEST(Reader, TableFollowsFileOrder)
     const auto& children = static_cast<const Group&>(*graph.root->object()->data()).children;
     ASSERT_EQ(children.size(), 4u);
     EXPECT_EQ(children[3], graph.nodes[3]); // the repeated reference is the same node
+}
+
+TEST(Reader, NotesTheEntriesOfTheTypesAsked)
+{
+    // A group (entry 1, complete last) over app nodes at 3 and 7, an empty
+    // object at 5, and 3 again.
+    const Bytes file = groupOfFour();
+    const struct {
+        std::vector<TypeCode> types;
+        std::vector<std::size_t> entries;
+    } cases[] = {
+        { { 8, 3 }, { 1, 3, 7 } },
+        { { 5 }, { 5 } },
+        { { 31, 17 }, {} }, // descriptors are not objects; nothing of type 17
+    };
+    for (const auto& row : cases) {
+        NotedEntries noted { row.types, { 99 } };
+        const SceneGraph graph = SceneGraph::fromMemory(file.span(), nullptr, &noted);
+        EXPECT_EQ(noted.entries, row.entries);
+    }
 }
 
 TEST(Reader, EqualDescriptorRecordsGiveSeparateNodes)

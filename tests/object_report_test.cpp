@@ -127,6 +127,17 @@ TEST(ObjectReport, TableEntriesOfEveryPart)
         }
         EXPECT_EQ(meshprobe::tableEntriesOf(graph, { NR2003::Code::Texture, NR2003::Code::TSO }), expected) << size;
     }
+
+    // What a load noted is taken for the codes it noted, each asked code's
+    // entries alone; a code it did not note has the table walked.
+    NR2003::SceneGraph graph;
+    for (GraphNode* node : { &tso, &texture, &empty, &texture })
+        graph.nodes.push_back(node);
+    const NR2003::NotedEntries noted { { NR2003::Code::Texture, NR2003::Code::TSO }, { 1, 4 } };
+    EXPECT_EQ(meshprobe::tableEntriesOf(graph, { NR2003::Code::Texture }, &noted), (std::vector<std::size_t> { 4 }));
+    EXPECT_EQ(meshprobe::tableEntriesOf(graph, { NR2003::Code::TSO, NR2003::Code::Texture }, &noted), (std::vector<std::size_t> { 1, 4 }));
+    EXPECT_EQ(meshprobe::tableEntriesOf(graph, { NR2003::Code::Texture, NR2003::Code::Empty }, &noted),
+        (std::vector<std::size_t> { 2, 3, 4 }));
 }
 
 TEST(ObjectReport, RootTypes)
