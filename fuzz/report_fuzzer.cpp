@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontend/probe.h"
 #include "frontend/reports.h"
 #include "model/surfaces.h"
 #include "model/tso.h"
@@ -97,10 +98,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {
-        const SceneGraph graph = SceneGraph::fromMemory({ data, size });
+        NotedEntries noted = meshprobe::fileNamingTypes();
+        const SceneGraph graph = SceneGraph::fromMemory({ data, size }, nullptr, &noted);
         if (!namesStayInside(graph))
             return 0;
-        static_cast<void>(meshprobe::findingsText(meshprobe::findInFile(graph, work), false));
+        // What the load noted gives the report that a walk of the table gives.
+        const std::string walked = meshprobe::findingsText(meshprobe::findInFile(graph, work), false);
+        if (meshprobe::findingsText(meshprobe::findInFile(graph, work, meshprobe::FileFinder::plain(), &noted), false) != walked)
+            std::abort();
         // The same file as a shared track object's: textures looked for in the
         // shared folder, root lines indented.
         if (graph.root->typeCode() != Code::Track)
