@@ -312,7 +312,7 @@ async function report(set) {
         json: assembled.json, text: assembled.text, status: assembled.status, view: assembled.view,
         get object() {
             if (!object) {
-                object = JSON.parse(new TextDecoder('utf-8').decode(assembled.json));
+                object = JSON.parse(fromUtf8.decode(assembled.json));
                 object.files.forEach((record, i) => { record.path = assembled.view.paths[i]; });
             }
             return object;

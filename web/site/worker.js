@@ -57,7 +57,12 @@ function errors() {
     return module.HEAPU8.slice(module._errData(), module._errData() + module._errSize());
 }
 
-// The page's view of what the module did last (frontend/page_view.h).
+// The page's view of what the module did last (frontend/page_view.h), as
+// a copy of its bytes, as an object and as text.
+function viewBytes() {
+    return module.HEAPU8.slice(module._viewData(), module._viewData() + module._viewSize());
+}
+
 function view() {
     return JSON.parse(fromUtf8.decode(module.HEAPU8.subarray(module._viewData(), module._viewData() + module._viewSize())));
 }
@@ -293,7 +298,7 @@ async function holdTrackObjects(track) {
 // `entry`: thousands of views as objects took the page's thread a while to
 // receive.
 function part(packed) {
-    const bytes = module.HEAPU8.slice(module._viewData(), module._viewData() + module._viewSize());
+    const bytes = viewBytes();
     const { status, verdict, needsFixing, broken, fixable } = JSON.parse(fromUtf8.decode(bytes));
     return { packed, json: output(), text: errors(), entry: { status, verdict, needsFixing, broken, fixable }, view: bytes };
 }
