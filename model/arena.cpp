@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 #include <thread>
+#include <vector>
 
 #include "model/byte_stream.h"
 #include "model/helper_thread.h"
@@ -54,42 +55,71 @@ void releaseChunk(void* pages, std::size_t bytes) noexcept
 
 // The kernel clears fresh pages at their first touch, and on a virtual
 // machine whose host has taken them back that may cost as much as the load
-// that fills them. A helper thread gets the next chunk ready while a load
+// that fills them. Helper threads get the next chunks ready while a load
 // fills the current one, so that the clearing runs beside the load, not in
-// it. One chunk is ready at most, and only when asked for: a chunk made and
-// never used is memory held for nothing. Without a helper, chunks are made
-// when they are taken.
+// it. Pages the host has taken back can take a helper longer to clear than
+// a node-heavy load takes to fill them, so one chunk ahead kept such loads
+// waiting: two helpers clear two chunks at once. Chunks are made ready only when asked for: a chunk made and never used
+// is memory held for nothing. Without a helper, chunks are made when they are
+// taken.
 class ChunkMaker {
 public:
-    // A whole chunk: the one ready, or a new one (null instead, when none is
-    // ready and not `orNew`). With `another`, the next is made ready
-    // beforehand, for the next call.
-    void* take(bool another, bool orNew)
+    static constexpr std::size_t kMostAhead = 2;
+
+    // A whole chunk: the oldest one made ready, or a new one (null instead,
+    // when none is ready and not `orNew`). Then up to `ahead` chunks are made
+    // ready beforehand, for the next calls.
+    void* take(std::size_t ahead, bool orNew)
     {
         std::unique_lock lock(mutex_);
         void* chunk = nullptr;
-        if (helper_ && helper_->busy()) {
+        if (making_ != 0) {
+            Maker& oldest = makers_[oldest_];
+            oldest_ = (oldest_ + 1) % makers_.size();
+            --making_;
             try {
-                helper_->wait();
-                chunk = std::exchange(ready_, nullptr);
+                oldest.helper->wait();
+                chunk = std::exchange(oldest.ready, nullptr);
             } catch (const std::bad_alloc&) {
                 // Made below, where a failure is the caller's.
             }
         }
-        if (another && !started_) {
-            started_ = true;
-            helper_ = HelperThread::start();
+        if (ahead != 0 && !started_)
+            start();
+        for (; making_ < std::min(ahead, makers_.size()); ++making_) {
+            Maker& maker = makers_[(oldest_ + making_) % makers_.size()];
+            maker.helper->run([&maker] { maker.ready = newChunk(); });
         }
-        if (another && helper_)
-            helper_->run([this] { ready_ = newChunk(); });
         lock.unlock();
         return chunk || !orNew ? chunk : newChunk();
     }
 
 private:
+    struct Maker {
+        std::unique_ptr<HelperThread> helper;
+        void* ready = nullptr;
+    };
+
+    // As many helpers as start, up to kMostAhead; none where no thread can run.
+    void start()
+    {
+        started_ = true;
+        try {
+            makers_.reserve(kMostAhead);
+            while (makers_.size() < kMostAhead) {
+                std::unique_ptr<HelperThread> helper = HelperThread::start();
+                if (!helper)
+                    break;
+                makers_.push_back({ std::move(helper) });
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
     std::mutex mutex_;
-    std::unique_ptr<HelperThread> helper_;
-    void* ready_ = nullptr;
+    std::vector<Maker> makers_; // reserved once: a job holds its maker
+    std::size_t oldest_ = 0; // the maker whose chunk is taken next
+    std::size_t making_ = 0; // how many makers, from the oldest on, are at work
     bool started_ = false;
 };
 
@@ -203,10 +233,13 @@ void* Arena::grow(std::size_t bytes, std::size_t alignment)
         chunks_.reserve(chunks_.size() + 1);
         const std::optional<double> left = likelyStillNeeded();
         const bool nearTheEnd = left && *left < static_cast<double>(kChunk / 2);
-        // The next whole chunk is made beforehand only when the load, as far
-        // as it has got, is likely to need more than this one and half the next.
-        const bool another = entered_ != 0 && left && *left > 1.5 * static_cast<double>(kChunk);
-        void* whole = kPages ? chunkMaker().take(another, !nearTheEnd) : nullptr;
+        // A whole chunk is made beforehand only when the load, as far as it
+        // has got, is likely to need more than this one and half of that chunk.
+        std::size_t ahead = 0;
+        if (entered_ != 0 && left)
+            while (ahead < ChunkMaker::kMostAhead && *left > (static_cast<double>(ahead) + 1.5) * static_cast<double>(kChunk))
+                ++ahead;
+        void* whole = kPages ? chunkMaker().take(ahead, !nearTheEnd) : nullptr;
         if (whole) {
             chunks_.push_back({ whole, kChunk });
         } else if (nearTheEnd) {
