@@ -8,7 +8,9 @@ file of the set read with arrayBuffer(), as many at once as the page has
 workers) and the page (from choosing the folder to the summary shown). The
 sets: the benchmark track's folder (the track, its objects and the shared
 folder, at --scale, default 0.4) and --small (default 2000) small object
-files. Prints one line per set and the target, 1.3 x the floor at most.
+files. Prints one line per set and the target, 1.3 x the floor at most,
+and the time until the whole report is put together, which the page does
+after it shows the summary (each run waits for it before the next starts).
 
 --build is a build folder of the bench preset (default build/bench, built
 here), --web the page's build folder (default build/web, built with ./dev web).
@@ -67,7 +69,12 @@ const before = Number(report.dataset.runs || 0);
 const watch = new MutationObserver(() => {
     if (Number(report.dataset.runs || 0) > before) {
         watch.disconnect();
-        window.benchPage = { seconds: (performance.now() - start) / 1000, summary: document.getElementById('summary').textContent };
+        const seconds = (performance.now() - start) / 1000;
+        const summary = document.getElementById('summary').textContent;
+        // The whole report is put together after the summary is shown: the
+        // next run starts once it is there, and its time is kept apart.
+        const whole = state.report && state.report.whole ? state.report.whole.catch(() => {}) : Promise.resolve();
+        whole.then(() => { window.benchPage = { seconds, summary, whole: (performance.now() - start) / 1000 }; });
     }
 });
 watch.observe(report, { attributes: true, attributeFilter: ['data-runs'] });
@@ -145,18 +152,20 @@ def main():
         page = Page(driver, (args.web.resolve() / "meshprobe.html").as_uri())
         workers = driver.execute_script("return poolSize();")
         for name, folder in sets:
-            times = {"floor": [], "page": []}
+            times = {"floor": [], "page": [], "whole": []}
             summary = ""
             for _ in range(args.runs):
                 times["floor"].append(floor(driver, folder)["seconds"])
                 shown = page_time(page, folder)
                 times["page"].append(shown["seconds"])
+                times["whole"].append(shown["whole"])
                 summary = shown["summary"]
             count, size = size_of(folder)
             floor_s, page_s = statistics.median(times["floor"]), statistics.median(times["page"])
             ratio = page_s / floor_s if floor_s > 0 else float("inf")
-            print("page: %s (%d files, %.1f MB), %d workers: floor %.3f s, page %.3f s, %.2f x the floor (at most 1.30)"
-                  % (name, count, size / 1e6, workers, floor_s, page_s, ratio), flush=True)
+            print("page: %s (%d files, %.1f MB), %d workers: floor %.3f s, page %.3f s, %.2f x the floor (at most 1.30);"
+                  " the whole report %.3f s" % (name, count, size / 1e6, workers, floor_s, page_s, ratio,
+                                                 statistics.median(times["whole"])), flush=True)
             if not summary.startswith("Checked "):
                 print("page: %s: the run ended without a summary: %r" % (name, summary), file=sys.stderr)
                 status = 1

@@ -36,7 +36,7 @@ window.meshprobe = {
             if (config.error)
                 throw new Error(config.error);
             await checkOnPool(set, set.targets, () => {}, names, validate);
-            return (await report(set)).object;
+            return (await report(set)).object();
         });
         state.runs = done.catch(() => {});
         return done;
@@ -48,7 +48,7 @@ window.meshprobe = {
         const blobs = asBlobs(files, 'addFiles');
         checkLayout(blobs, state.set.files.keys());
         await window.meshprobe.ready;
-        return (await addToPage(blobs)).object;
+        return (await addToPage(blobs)).object();
     },
 
     // Empties the page's set, as "Start over" does.

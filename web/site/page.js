@@ -116,6 +116,17 @@ async function runOnPage(files) {
     return ended(result);
 }
 
+// Saves the last report in one of its forms ('json' or 'text'), once it is
+// put together.
+async function saveReport(name, form, type) {
+    const report = state.report;
+    try {
+        save(name, (await report.whole)[form], type);
+    } catch (error) {
+        byId('message').textContent = 'The report could not be saved: ' + error.message;
+    }
+}
+
 function startOver() {
     stop();
     state.set = new FileSet();
@@ -177,8 +188,8 @@ function setUp() {
     byId('problems-only').addEventListener('change', (event) => {
         byId('files').classList.toggle('problems-only', event.target.checked);
     });
-    byId('save-json').onclick = () => save('meshprobe-report.json', state.report.json, 'application/json');
-    byId('save-text').onclick = () => save('meshprobe-report.txt', state.report.text, 'text/plain');
+    byId('save-json').onclick = () => saveReport('meshprobe-report.json', 'json', 'application/json');
+    byId('save-text').onclick = () => saveReport('meshprobe-report.txt', 'text', 'text/plain');
     byId('files-view').addEventListener('toggle', () => {
         if (byId('files-view').open)
             showListing();

@@ -284,38 +284,65 @@ async function ordered(set) {
     return service.request({ kind: 'order', paths: Array.from(set.files.keys()) });
 }
 
-// check's report on what `set` holds checked: {json, text} as bytes, the JSON
-// as an object whose paths are as given, and the module's view of the set.
+// check's report on what `set` holds checked: its exit status and the
+// module's view of the set at once, from the parts' statuses alone, and
+// `whole`, a promise of the report itself ({json, text} as bytes), which the
+// service's worker puts together meanwhile; `object()`, the JSON as an
+// object whose paths are as given.
 async function report(set) {
     const kept = Array.from(set.parts.values());
-    const parts = kept.map((part) => ({
-        path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing, json: part.json, text: part.text }));
-    // The parts' bytes (tens of megabytes for thousands of files) go to the
-    // worker and come back with the report, rather than being copied; without
-    // a report they are gone, and their files are checked again next time.
-    let assembled;
-    try {
-        assembled = await service.request({ kind: 'assemble', parts }, parts.flatMap((part) => [part.json.buffer, part.text.buffer]));
-    } catch (error) {
-        for (const part of kept)
-            set.parts.delete(part.path);
-        throw error;
-    }
-    assembled.parts.forEach((back, i) => {
-        kept[i].json = back.json;
-        kept[i].text = back.text;
-    });
+    // Each part empty bytes of its own: the worker hands them back transferred.
+    const summed = await service.request({ kind: 'assemble', parts: kept.map((part) => ({
+        path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing, json: new Uint8Array(0), text: new Uint8Array(0) })) });
+    const whole = wholeReport(set, kept);
+    whole.catch(() => {});
     // The report as an object is read from its JSON when first asked for:
     // the page itself shows only the view.
     let object = null;
     return {
-        json: assembled.json, text: assembled.text, status: assembled.status, view: assembled.view,
-        get object() {
+        status: summed.status, view: summed.view, whole,
+        async object() {
             if (!object) {
-                object = JSON.parse(fromUtf8.decode(assembled.json));
-                object.files.forEach((record, i) => { record.path = assembled.view.paths[i]; });
+                const parsed = JSON.parse(fromUtf8.decode((await whole).json));
+                parsed.files.forEach((record, i) => { record.path = summed.view.paths[i]; });
+                object = parsed;
             }
             return object;
         },
     };
+}
+
+// Reports are put together one at a time: the parts' bytes (tens of
+// megabytes for thousands of files) go to the service's worker and come back
+// with the report, rather than being copied, and a part kept in the set
+// belongs to the next report too.
+let assembling = Promise.resolve();
+
+function wholeReport(set, kept) {
+    const done = assembling.then(async () => {
+        if (kept.some((part) => part.lost))
+            throw new Error('the checks of some files were lost with an earlier report: check the set again.');
+        const parts = kept.map((part) => ({
+            path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing, json: part.json, text: part.text }));
+        let assembled;
+        try {
+            assembled = await service.request({ kind: 'assemble', parts }, parts.flatMap((part) => [part.json.buffer, part.text.buffer]));
+        } catch (error) {
+            // Without a report the parts' bytes are gone, and their files are
+            // checked again next time.
+            for (const part of kept) {
+                part.lost = true;
+                if (set.parts.get(part.path) === part)
+                    set.parts.delete(part.path);
+            }
+            throw error;
+        }
+        assembled.parts.forEach((back, i) => {
+            kept[i].json = back.json;
+            kept[i].text = back.text;
+        });
+        return { json: assembled.json, text: assembled.text };
+    });
+    assembling = done.catch(() => {});
+    return done;
 }

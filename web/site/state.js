@@ -19,7 +19,7 @@ const state = {
     set: null,
     entries: new Map(),
     order: [],
-    report: null, // the last report on the set: {json, text, status, object, view}
+    report: null, // the last report on the set: {status, view, whole, object} (pool.js report)
     finished: 0, // runs ended, shown as data-runs for those who wait for one
     names: 'windows',
     validate: false,
