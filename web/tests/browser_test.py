@@ -427,6 +427,35 @@ class Tests:
             time.sleep(0.2)
             assert saved.read_bytes() == native(self.meshtool, args, EXAMPLES.parent).stdout, name
 
+    def test_report_that_fails_to_come_together(self):
+        """The summary shows before the whole report is put together; when that fails, Save report says so, and the
+        next run checks the files again, for a whole report that is meshtool check's."""
+        self.page.clear()
+        self.page.driver.execute_script("""
+            window.plainRequest = Checker.prototype.request;
+            // The whole report fails once, as a worker out of memory fails it:
+            // the parts' bytes went with it.
+            Checker.prototype.request = function (message, transfer) {
+                if (message.kind === 'assemble' && message.parts.some((part) => part.json.length) && !window.failedOnce) {
+                    window.failedOnce = true;
+                    structuredClone(transfer, { transfer });
+                    return Promise.reject(new Error('Out of memory'));
+                }
+                return window.plainRequest.call(this, message, transfer);
+            };""")
+        try:
+            self.page.choose([EXAMPLES], folder=True)
+            text = native(self.meshtool, ["check", "examples"], EXAMPLES.parent).stdout.decode()
+            assert self.page.driver.find_element(By.ID, "summary").text == text.splitlines()[-1]
+            self.page.driver.find_element(By.ID, "save-json").click()
+            message = self.page.driver.find_element(By.ID, "message")
+            WebDriverWait(self.page.driver, 30).until(lambda d: message.text)
+            assert message.text == "The report could not be saved: Out of memory", message.text
+        finally:
+            self.page.driver.execute_script("Checker.prototype.request = window.plainRequest; delete window.failedOnce;")
+        expected = json.loads(native(self.meshtool, ["check", "--json", "examples"], EXAMPLES.parent).stdout)
+        assert self.page.call("addFiles", {}) == expected
+
     def test_drops_add_up(self):
         """A track, then its shared folder, check as both at once; the same folder again changes nothing; Start over empties the set."""
         track = EXAMPLES / "track"
