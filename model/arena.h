@@ -79,7 +79,7 @@ public:
 
     // While a load fills the arena, the reader it reads (null after): its
     // progress tells how much more the load is likely to carve, and so
-    // whether the next chunk is worth making ready beforehand, and how large
+    // how many chunks are worth making ready beforehand, and how large
     // the last one need be.
     void follow(const ByteReader* in) noexcept { following_ = in; }
 
