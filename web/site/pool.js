@@ -291,9 +291,8 @@ async function ordered(set) {
 // object whose paths are as given.
 async function report(set) {
     const kept = Array.from(set.parts.values());
-    // Each part empty bytes of its own: the worker hands them back transferred.
     const summed = await service.request({ kind: 'assemble', parts: kept.map((part) => ({
-        path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing, json: new Uint8Array(0), text: new Uint8Array(0) })) });
+        path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing })) });
     const whole = wholeReport(set, kept);
     whole.catch(() => {});
     // The report as an object is read from its JSON when first asked for:

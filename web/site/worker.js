@@ -367,11 +367,14 @@ function failed(path, message) {
     return part(withBytes(bytes, (at, size) => withBytes(said, (at2, size2) => module._failedOne(at, size, at2, size2))));
 }
 
-// The parts of every file checked, in any order, to check's report.
+// The parts of every file checked, in any order, to check's report. Parts
+// without json and text give the status and the view alone.
 function assemble(parts) {
+    const none = new Uint8Array(0);
+    const bytes = parts.map((entry) => ({ json: entry.json || none, text: entry.text || none }));
     let size = 0;
     const paths = parts.map((entry) => utf8.encode(entry.path));
-    parts.forEach((entry, i) => { size += 20 + paths[i].length + entry.json.length + entry.text.length; });
+    parts.forEach((entry, i) => { size += 20 + paths[i].length + bytes[i].json.length + bytes[i].text.length; });
     // Laid out in the module's memory itself: the parts are many megabytes.
     const where = module._malloc(Math.max(1, size));
     try {
@@ -388,11 +391,12 @@ function assemble(parts) {
             words.setUint32(at + 4, entry.needsFixing ? 1 : 0, true);
             at += 8;
             put(paths[i]);
-            put(entry.json);
-            put(entry.text);
+            put(bytes[i].json);
+            put(bytes[i].text);
         });
         const status = module._assemble(where, size);
-        return { status, json: output(), text: errors(), view: view(), parts: parts.map(({ json, text }) => ({ json, text })) };
+        const given = parts.filter((entry) => entry.json || entry.text).map(({ json, text }) => ({ json, text }));
+        return { status, json: output(), text: errors(), view: view(), parts: given };
     } finally {
         module._free(where);
     }
@@ -486,7 +490,7 @@ async function fix(path) {
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
 //   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view, parts}: check's
 //              report, needsFixing as the part's view said; parts: each part's {json, text} given back. The
-//              status and view depend on neither json nor text: parts with none give them at once
+//              status and view depend on neither json nor text: parts without them give those at once
 //   order      {paths} -> {paths, kinds, nothing}: what check takes, in its order, each path's kind
 //              (1 an object, 2 a track)
 //   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
