@@ -436,7 +436,7 @@ class Tests:
             // The whole report fails once, as a worker out of memory fails it:
             // the parts' bytes went with it.
             Checker.prototype.request = function (message, transfer) {
-                if (message.kind === 'assemble' && message.parts.some((part) => part.json.length) && !window.failedOnce) {
+                if (message.kind === 'assemble' && message.parts.some((part) => part.json) && !window.failedOnce) {
                     window.failedOnce = true;
                     structuredClone(transfer, { transfer });
                     return Promise.reject(new Error('Out of memory'));
