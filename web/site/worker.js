@@ -159,6 +159,18 @@ async function complete(call) {
     }
 }
 
+// The files in the folder `node` of a WORKERFS mount and in its folders, by
+// their paths under it (each after `prefix`), into `found`.
+function filesUnder(node, prefix, found) {
+    for (const [name, child] of Object.entries(node.contents)) {
+        if (module.FS.isDir(child.mode))
+            filesUnder(child, prefix + name + '/', found);
+        else
+            found.set(prefix + name, child);
+    }
+    return found;
+}
+
 // Lays `files` out under a new folder, each a link to its File (or its
 // stand-in) in a WORKERFS mount beside it, and makes the folder the current
 // one.
@@ -168,24 +180,30 @@ function mount() {
     const blobs = folder + '.files';
     FS.mkdir(blobs);
     FS.mount(module.WORKERFS, { blobs: files.map((file) => ({ name: file.path, data: file.blob || standIn() })) }, blobs);
-    // A stand-in's stream operations: WORKERFS's, and its open noted.
+    // A stand-in's stream operations: WORKERFS's, and its open noted. The
+    // mount's files are found in one walk of its folders: a lookup of each
+    // path took thousands of files a while.
     const standInOps = Object.assign({}, module.WORKERFS.stream_ops, { open: openedStandIn });
+    const mounted = filesUnder(FS.lookupPath(blobs).node, '', new Map());
     for (const file of files) {
         if (!file.blob) {
-            const node = FS.lookupPath(blobs + '/' + file.path).node;
+            const node = mounted.get(file.path);
             node.standIn = file.path;
             node.stream_ops = standInOps;
         }
     }
     FS.mkdir(folder);
-    const folders = new Set();
+    // Each link made in its folder, looked up once for all its files.
+    const folders = new Map([['', FS.lookupPath(folder).node]]);
     for (const file of files) {
         const slash = file.path.lastIndexOf('/');
-        if (slash > 0 && !folders.has(file.path.slice(0, slash))) {
-            folders.add(file.path.slice(0, slash));
-            FS.mkdirTree(folder + '/' + file.path.slice(0, slash));
+        const where = slash > 0 ? file.path.slice(0, slash) : '';
+        if (!folders.has(where)) {
+            FS.mkdirTree(folder + '/' + where);
+            folders.set(where, FS.lookupPath(folder + '/' + where).node);
         }
-        FS.symlink(blobs + '/' + file.path, folder + '/' + file.path);
+        const parent = folders.get(where);
+        parent.node_ops.symlink(parent, file.path.slice(slash + 1), blobs + '/' + file.path);
     }
     FS.chdir(folder);
     byPath = new Map(files.map((file) => [file.path, file]));
