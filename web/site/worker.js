@@ -229,17 +229,25 @@ function configure(names, validate) {
     return Object.assign({ status }, JSON.parse(fromUtf8.decode(output())));
 }
 
+// Removes the folder at `path` of the in-memory file system, with all in it
+// (files, links and folders; no mount). Node by node, in each folder: a
+// removal of each path looked its folder up again, which took thousands of
+// files a while.
 function removeTree(path) {
     const FS = module.FS;
-    if (FS.isDir(FS.lstat(path).mode)) {
-        for (const name of FS.readdir(path)) {
-            if (name !== '.' && name !== '..')
-                removeTree(path + '/' + name);
+    const empty = (folder) => {
+        for (const [name, node] of Object.entries(folder.contents)) {
+            if (FS.isDir(node.mode)) {
+                empty(node);
+                folder.node_ops.rmdir(folder, name);
+            } else {
+                folder.node_ops.unlink(folder, name);
+            }
+            FS.destroyNode(node);
         }
-        FS.rmdir(path);
-    } else {
-        FS.unlink(path);
-    }
+    };
+    empty(FS.lookupPath(path).node);
+    FS.rmdir(path);
 }
 
 function unmount() {
