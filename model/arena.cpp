@@ -59,9 +59,9 @@ void releaseChunk(void* pages, std::size_t bytes) noexcept
 // fills the current one, so that the clearing runs beside the load, not in
 // it. Pages the host has taken back can take a helper longer to clear than
 // a node-heavy load takes to fill them, so one chunk ahead kept such loads
-// waiting: two helpers clear two chunks at once. Chunks are made ready only when asked for: a chunk made and never used
-// is memory held for nothing. Without a helper, chunks are made when they are
-// taken.
+// waiting: two helpers clear two chunks at once. Chunks are made ready only
+// when asked for: a chunk made and never used is memory held for nothing.
+// Without a helper, chunks are made when they are taken.
 class ChunkMaker {
 public:
     static constexpr std::size_t kMostAhead = 2;

@@ -421,8 +421,8 @@ function assemble(parts) {
             put(bytes[i].text);
         });
         const status = module._assemble(where, size);
-        const given = parts.filter((entry) => entry.json || entry.text).map(({ json, text }) => ({ json, text }));
-        return { status, json: output(), text: errors(), view: view(), parts: given };
+        const back = parts.filter((entry) => entry.json || entry.text).map(({ json, text }) => ({ json, text }));
+        return { status, json: output(), text: errors(), view: view(), parts: back };
     } finally {
         module._free(where);
     }
@@ -515,8 +515,8 @@ async function fix(path) {
 //              text and view are bytes (the view's JSON), entry the view's fields that a file's entry shows
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
 //   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view, parts}: check's
-//              report, needsFixing as the part's view said; parts: each part's {json, text} given back. The
-//              status and view depend on neither json nor text: parts without them give those at once
+//              report, needsFixing as the part's view said; parts: the {json, text} of each part that carried
+//              them, given back. The status and view depend on neither: parts without them give those at once
 //   order      {paths} -> {paths, kinds, nothing}: what check takes, in its order, each path's kind
 //              (1 an object, 2 a track)
 //   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
