@@ -61,8 +61,8 @@ std::string listed(const std::vector<std::string>& values)
     return text.empty() ? "(none)" : text;
 }
 
-// `size` bytes of paths, each ended by a NUL, in the order of check's report.
-std::vector<std::string> ordered(const char* paths, std::size_t size)
+// The paths of `size` bytes of paths, each ended by a NUL.
+std::vector<std::string> pathsIn(const char* paths, std::size_t size)
 {
     std::vector<std::string> list;
     for (std::size_t start = 0; start < size;) {
@@ -70,6 +70,13 @@ std::vector<std::string> ordered(const char* paths, std::size_t size)
         list.emplace_back(paths + start, end == std::string_view::npos ? size - start : end);
         start += list.back().size() + 1;
     }
+    return list;
+}
+
+// `size` bytes of paths, each ended by a NUL, in the order of check's report.
+std::vector<std::string> ordered(const char* paths, std::size_t size)
+{
+    std::vector<std::string> list = pathsIn(paths, size);
     std::sort(list.begin(), list.end(), meshprobe::checkOrder);
     return list;
 }
@@ -296,10 +303,14 @@ EMSCRIPTEN_KEEPALIVE void order(const char* paths, std::size_t size)
         view = any ? "Nothing to check: none of these files ends in .3do or .ptf." : "Nothing to check: the drop held no files.";
 }
 
-// 1 for a .3do name, 2 for a .ptf name, 0 for a file that check does not take.
-EMSCRIPTEN_KEEPALIVE int nameKind(const char* path, std::size_t size)
+// Of `size` bytes of paths, each ended by a NUL, what each is to check, a
+// byte a path to the output: 1 for a .3do name, 2 for a .ptf name, 0 for a
+// file that check does not take. One call for thousands of paths.
+EMSCRIPTEN_KEEPALIVE void nameKinds(const char* paths, std::size_t size)
 {
-    return meshprobe::checkedNameKind(std::string_view(path, size));
+    out.clear();
+    for (const std::string& path : pathsIn(paths, size))
+        out += static_cast<char>(meshprobe::checkedNameKind(path));
 }
 
 // The node table and tree of the file at `path` (`size` bytes) as the page

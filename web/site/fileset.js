@@ -56,6 +56,9 @@ function pathProblem(path, seen) {
         return 'a path must be relative';
     if (path.split('/').some((part) => part === '' || part === '.' || part === '..'))
         return 'a path may not hold empty, "." or ".." parts';
+    // The paths go to the module as a list, each ended by a NUL.
+    if (path.includes('\0'))
+        return 'a path may not hold a NUL character';
     if (seen.has(path))
         return 'the path is given twice';
     return null;

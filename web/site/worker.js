@@ -88,8 +88,10 @@ function run(args) {
 const inMemoryLimit = 256 << 20;
 
 // 1 for a file that check takes as an object, 2 as a track, by its name; 0 for none.
-function nameKind(path) {
-    return withBytes(utf8.encode(path), (at, size) => module._nameKind(at, size));
+// What each of `paths` is to check: 1 a .3do name, 2 a .ptf name, 0 neither.
+function nameKinds(paths) {
+    withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._nameKinds(at, size));
+    return Array.from(output());
 }
 
 // The `File`s of the set are the page's: handing one to a worker, or asking
@@ -207,8 +209,8 @@ function mount() {
     }
     FS.chdir(folder);
     byPath = new Map(files.map((file) => [file.path, file]));
-    for (const file of files)
-        file.kind = nameKind(file.path);
+    const kinds = nameKinds(files.map((file) => file.path));
+    files.forEach((file, i) => { file.kind = kinds[i]; });
     root = { path: folder, tracksReady: false };
     // The module's listings of folders, and its configuration, were of the
     // set laid out before.
@@ -434,7 +436,7 @@ function order(paths) {
     withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._order(at, size));
     const text = fromUtf8.decode(output());
     const taken = text === '' ? [] : text.slice(0, -1).split('\0');
-    return { paths: taken, kinds: taken.map(nameKind), nothing: viewText() };
+    return { paths: taken, kinds: nameKinds(taken), nothing: viewText() };
 }
 
 // meshtool files over the set as the page shows it ({report} or {message}),

@@ -622,6 +622,7 @@ class Tests:
             ({"/abs.3do": b""}, "a path must be relative"),
             ({"a/../b.3do": b""}, 'a path may not hold empty, "." or ".." parts'),
             ({"a": b"", "a/b.3do": b""}, "it is both a file and a folder"),
+            ({"a\0b.3do": b""}, "a path may not hold a NUL character"),
         ]:
             got = self.page.check_files(files)
             assert message in got.get("thrown", ""), (files, got)
