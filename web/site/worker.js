@@ -71,10 +71,14 @@ function viewText() {
     return fromUtf8.decode(module.HEAPU8.subarray(module._viewData(), module._viewData() + module._viewSize()));
 }
 
+// `strings` as the module takes a list of them: UTF-8, each ended by a NUL.
+function listBytes(strings) {
+    return utf8.encode(strings.map((string) => string + '\0').join(''));
+}
+
 // One meshtool command line; returns its status and both streams.
 function run(args) {
-    const line = utf8.encode(args.map((arg) => arg + '\0').join(''));
-    const status = withBytes(line, (at, size) => module._run(at, size));
+    const status = withBytes(listBytes(args), (at, size) => module._run(at, size));
     return { status, out: output(), err: errors() };
 }
 
@@ -90,7 +94,7 @@ const inMemoryLimit = 256 << 20;
 // 1 for a file that check takes as an object, 2 as a track, by its name; 0 for none.
 // What each of `paths` is to check: 1 a .3do name, 2 a .ptf name, 0 neither.
 function nameKinds(paths) {
-    withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._nameKinds(at, size));
+    withBytes(listBytes(paths), (at, size) => module._nameKinds(at, size));
     return Array.from(output());
 }
 
@@ -226,7 +230,7 @@ async function mountSet() {
 // to the checks after this; `names` and `validate` are the page's choices,
 // for the settings shown.
 function configure(names, validate) {
-    const paths = utf8.encode(files.filter((file) => file.kind).map((file) => file.path + '\0').join(''));
+    const paths = listBytes(files.filter((file) => file.kind).map((file) => file.path));
     const status = withBytes(paths, (at, size) => module._configure(at, size, names === 'exact' ? 1 : 0, validate ? 1 : 0));
     return Object.assign({ status }, JSON.parse(fromUtf8.decode(output())));
 }
@@ -433,7 +437,7 @@ function assemble(parts) {
 // The paths that a check of the set takes, in the order of check's report,
 // and why nothing is checked when there are none.
 function order(paths) {
-    withBytes(utf8.encode(paths.map((path) => path + '\0').join('')), (at, size) => module._order(at, size));
+    withBytes(listBytes(paths), (at, size) => module._order(at, size));
     const text = fromUtf8.decode(output());
     const taken = text === '' ? [] : text.slice(0, -1).split('\0');
     return { paths: taken, kinds: nameKinds(taken), nothing: viewText() };
