@@ -291,8 +291,7 @@ async function ordered(set) {
 // object whose paths are as given.
 async function report(set) {
     const kept = Array.from(set.parts.values());
-    const summed = await service.request({ kind: 'assemble', parts: kept.map((part) => ({
-        path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing })) });
+    const summed = await service.request({ kind: 'assemble', parts: kept.map(asAssembled) });
     const whole = wholeReport(set, kept);
     whole.catch(() => {});
     // The report as an object is read from its JSON when first asked for:
@@ -311,6 +310,11 @@ async function report(set) {
     };
 }
 
+// What the worker's `assemble` takes of a part, but its bytes.
+function asAssembled(part) {
+    return { path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing };
+}
+
 // Reports are put together one at a time: the parts' bytes (tens of
 // megabytes for thousands of files) go to the service's worker and come back
 // with the report, rather than being copied, and a part kept in the set
@@ -321,8 +325,7 @@ function wholeReport(set, kept) {
     const done = assembling.then(async () => {
         if (kept.some((part) => part.lost))
             throw new Error('the checks of some files were lost with an earlier report: check the set again.');
-        const parts = kept.map((part) => ({
-            path: part.path, packed: part.packed, needsFixing: part.entry.needsFixing, json: part.json, text: part.text }));
+        const parts = kept.map((part) => Object.assign(asAssembled(part), { json: part.json, text: part.text }));
         let assembled;
         try {
             assembled = await service.request({ kind: 'assemble', parts }, parts.flatMap((part) => [part.json.buffer, part.text.buffer]));
