@@ -65,14 +65,7 @@ async function runOnPage(files) {
     }
     const toCheck = targets.filter((path) => again.has(path));
     state.run = RunState.Checking;
-    showEntries(again);
     let done = 0;
-    progress.max = Math.max(1, toCheck.length);
-    progress.value = 0;
-    progress.hidden = false;
-    byId('stop').hidden = false;
-    byId('actions').hidden = true;
-    label.textContent = 'Checking ' + plural(toCheck.length, 'file', 'files') + ' on ' + plural(Math.min(poolSize(), toCheck.length), 'worker', 'workers') + '\u2026';
     // The entries and the progress change once a frame, with every part
     // that came since the last one.
     let shown = [];
@@ -85,12 +78,22 @@ async function runOnPage(files) {
         progress.value = done;
         label.textContent = 'Checked ' + done + ' of ' + toCheck.length + '\u2026';
     };
-    const finished = await checkOnPool(set, toCheck, (parts) => {
+    // The first files are being read while the entries are made, which takes
+    // thousands of files a while; no part comes before they are.
+    const checking = checkOnPool(set, toCheck, (parts) => {
         done += parts.length;
         for (const part of parts)
             shown.push(part.path);
         frame = frame || requestAnimationFrame(show);
     }, state.names, state.validate);
+    showEntries(again);
+    progress.max = Math.max(1, toCheck.length);
+    progress.value = 0;
+    progress.hidden = false;
+    byId('stop').hidden = false;
+    byId('actions').hidden = true;
+    label.textContent = 'Checking ' + plural(toCheck.length, 'file', 'files') + ' on ' + plural(Math.min(poolSize(), toCheck.length), 'worker', 'workers') + '\u2026';
+    const finished = await checking;
     if (frame) {
         cancelAnimationFrame(frame);
         show();

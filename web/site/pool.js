@@ -98,8 +98,8 @@ class Checker {
     // Lays `set` out in this worker, unless it holds it already: the paths
     // alone. Handing a worker a chosen `File`, or asking its size, costs the
     // page's thread a while for each (the browser looks the file up on disk),
-    // so a batch's `File`s go with the batch, and the worker asks for the
-    // others that it opens.
+    // so the files of a batch go with the batch (see ReadAhead), and the
+    // worker asks for the others that it opens.
     holding(set) {
         if (this.version !== set.version) {
             // A worker may still ask for the files of the layout before.
@@ -147,6 +147,8 @@ const service = problem ? null : new Checker();
 let pool = [];
 // The workers that check the files of a failed batch alone (checkOnPool).
 const retrying = new Set();
+// The reads of the files that a run checks, while it runs (checkOnPool).
+let reading = null;
 
 function poolSize() {
     return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));
@@ -171,10 +173,101 @@ function workerFor(set) {
 }
 
 // Files go to a worker in batches of up to this many files: one message for
-// many small files. The worker reads a batch's files a few ahead of their
-// checks, so a batch holds no more memory for its files' sizes (which the
-// page does not ask, see Checker.holding).
+// many small files.
 const kBatchFiles = 32;
+
+// The files of `queue` (paths of `set`) in its order, read on the page a
+// few at once as long as `going()`, each taken once read as {path, bytes,
+// file}: its bytes (an ArrayBuffer, which goes to the worker moved, not
+// copied), or its `File` for the worker to read (or neither: a path that the
+// set does not hold, which the worker asks for). Handing a worker a `File`
+// makes the page's thread wait while the browser looks the file up on disk;
+// a read, begun here, goes on while the page's thread does other work.
+// Tracks go as their `File`s: a track is large, and its worker reads the
+// objects it names too. So does a file that cannot be read now (removed
+// since it was chosen, say: its check reads it and says what it finds), or
+// that is larger than a worker holds in memory (worker.js,
+// inMemoryLimit), which its worker then reads in place.
+class ReadAhead {
+    // Reads at once; the bytes read and not yet checked above which no read
+    // starts; the largest file whose bytes go. Tests make them small.
+    static atOnce = 8;
+    static bytesAhead = 64 << 20;
+    static inMemoryLimit = 256 << 20;
+
+    constructor(set, queue, going) {
+        this.set = set;
+        this.queue = queue;
+        this.going = going;
+        this.read = [];
+        this.reading = 0;
+        this.held = 0;
+        this.waiting = [];
+        this.fill();
+    }
+
+    // The files read or being read, and those still to read.
+    get left() {
+        return this.queue.length + this.reading + this.read.length;
+    }
+
+    fill() {
+        while (this.queue.length && this.reading < ReadAhead.atOnce && this.held < ReadAhead.bytesAhead && this.going()) {
+            const path = this.queue.shift();
+            const blob = this.set.files.has(path) ? this.set.files.get(path).blob : null;
+            if (!blob || this.set.kinds.get(path) === 2) {
+                this.arrived({ path, bytes: null, file: blob });
+                continue;
+            }
+            ++this.reading;
+            blob.arrayBuffer().catch(() => null).then((bytes) => {
+                --this.reading;
+                const kept = bytes && bytes.byteLength <= ReadAhead.inMemoryLimit ? bytes : null;
+                if (kept)
+                    this.held += kept.byteLength;
+                this.arrived({ path, bytes: kept, file: kept ? null : blob });
+                this.fill();
+            });
+        }
+    }
+
+    arrived(file) {
+        this.read.push(file);
+        this.hand();
+    }
+
+    // Hands the files read to the `take`s waiting, the first first, each once
+    // it has as many as it asked, or fewer when no more are coming soon (the
+    // queue is read, or the reads wait for checks to end), or none when none
+    // is left or the run stopped.
+    hand() {
+        while (this.waiting.length) {
+            const [count, resolve] = this.waiting[0];
+            const left = (this.queue.length || this.reading) && this.going();
+            const soon = left && this.held < ReadAhead.bytesAhead;
+            if (this.read.length < count && (this.read.length ? soon : left))
+                return;
+            this.waiting.shift();
+            resolve(this.read.splice(0, count));
+        }
+    }
+
+    // Up to `count` files read: fewer only when no more are coming soon, none
+    // when none is left.
+    take(count) {
+        return new Promise((resolve) => {
+            this.waiting.push([count, resolve]);
+            this.hand();
+        });
+    }
+
+    // The bytes of files taken, checked now.
+    release(size) {
+        this.held -= size;
+        this.fill();
+        this.hand();
+    }
+}
 
 // Checks `paths` of `set` on the pool, handing the parts to `onParts` as
 // they come, a batch at a time. Ends early when `stop` is called; the paths
@@ -189,11 +282,12 @@ async function checkOnPool(set, paths, onParts, names, validate) {
     while (pool.length < size)
         pool.push(new Checker());
     state.run = RunState.Checking;
-    // The next batch: smaller as the queue empties, so that the workers end
-    // together, and small at first (`round` 0, the first of its loop), so that
-    // the first checks start soon: handing a worker a newly chosen `File`
-    // costs the page's thread a while for each.
-    const nextBatch = (round) => queue.splice(0, Math.max(1, Math.min(kBatchFiles, 2 << round, Math.floor(queue.length / (4 * size)))));
+    const reads = new ReadAhead(set, queue, () => state.run === RunState.Checking);
+    reading = reads;
+    // The size of the next batch: smaller as the queue empties, so that the
+    // workers end together, and small at first (`round` 0, the first of its
+    // loop), so that the first checks start soon.
+    const batchSize = (round) => Math.max(1, Math.min(kBatchFiles, 2 << round, Math.floor(reads.left / (4 * size))));
     // The parts of `batch`, each file checked alone on a worker of its own,
     // which nothing else shares: a file that ends that worker is the one that
     // ends it, and is reported with what the browser said. Null when the run
@@ -231,13 +325,19 @@ async function checkOnPool(set, paths, onParts, names, validate) {
         }
     };
     const work = async (slot) => {
-        for (let round = 0; queue.length && state.run === RunState.Checking; ++round) {
+        for (let round = 0; state.run === RunState.Checking; ++round) {
+            const taken = await reads.take(batchSize(round));
+            if (!taken.length || state.run !== RunState.Checking)
+                break;
+            const batch = taken.map((file) => file.path);
+            const bytes = taken.map((file) => file.bytes);
+            const files = taken.map((file) => file.file);
+            const held = bytes.reduce((sum, read) => sum + (read ? read.byteLength : 0), 0);
             const checker = pool[slot].holding(set);
-            const batch = nextBatch(round);
-            const files = batch.map((path) => (set.files.has(path) ? set.files.get(path).blob : null));
             let parts;
             try {
-                parts = (await checker.request({ kind: 'check', paths: batch, files, names, validate })).map(received);
+                parts = (await checker.request({ kind: 'check', paths: batch, files, bytes, names, validate },
+                    bytes.filter((read) => read)).finally(() => reads.release(held))).map(received);
             } catch (error) {
                 if (state.run !== RunState.Checking)
                     return;
@@ -264,6 +364,7 @@ async function checkOnPool(set, paths, onParts, names, validate) {
     await Promise.all(Array.from({ length: 2 * size }, (_, i) => work(i % size)));
     const finished = state.run === RunState.Checking;
     state.run = RunState.Idle;
+    reading = null;
     return finished;
 }
 
@@ -273,6 +374,8 @@ function stop() {
     if (state.run !== RunState.Checking)
         return;
     state.run = RunState.Stopping;
+    if (reading)
+        reading.hand();
     for (const checker of [...pool, ...retrying])
         checker.end(new Error('Stopped.'));
     retrying.clear();

@@ -342,24 +342,26 @@ const readsAhead = 4;
 const bytesAhead = 64 << 20;
 
 // Checks `paths` one after another; answers their parts in that order.
-// `given` holds the `File` of each path, or null, when the page did not
-// give it (a file checked again alone) and the worker asks for it.
-// The files are read a few ahead of the check, so that the module seldom
-// waits for the browser.
-async function checkAll(paths, given, names, validate) {
+// `read` holds the bytes of each path as the page read them (an
+// ArrayBuffer), or null; `given` the `File` of each path that came without
+// bytes, or null, when the page did not give it (a file checked again
+// alone) and the worker asks for it. The files without bytes are read a
+// few ahead of the check, so that the module seldom waits for the browser.
+async function checkAll(paths, given, read, names, validate) {
     const exact = names === 'exact' ? 1 : 0;
     paths.forEach((path, i) => adopt(path, given && given[i]));
     const wanted = paths.map((path) => byPath.get(path));
-    const size = (i) => (wanted[i] && wanted[i].blob ? wanted[i].blob.size : 0);
+    const bytes = (i) => (read && read[i] ? new Uint8Array(read[i]) : null);
+    const size = (i) => (read && read[i] ? 0 : wanted[i] && wanted[i].blob ? wanted[i].blob.size : 0);
     const reads = [];
     let ahead = 0; // the bytes of the reads begun and not yet checked
     let checked = 0;
     const readAhead = () => {
         while (reads.length < paths.length && reads.length - checked < readsAhead &&
             (reads.length === checked || ahead + size(reads.length) <= bytesAhead)) {
-            const file = wanted[reads.length];
-            ahead += size(reads.length);
-            reads.push(file ? readForCheck(file) : Promise.resolve(null));
+            const i = reads.length;
+            ahead += size(i);
+            reads.push(bytes(i) || (wanted[i] ? readForCheck(wanted[i]) : null));
         }
     };
     readAhead();
@@ -516,9 +518,11 @@ async function fix(path) {
 //   ready      {} -> true, once the module runs
 //   files      {version, files: [{path}]} -> true: the set laid out, replacing the last
 //   config     {names, validate} -> {status, file, settings | error}: the set's meshtool.toml
-//   check      {paths, files, names, validate} -> [part]: each path's {packed, json, text, entry, view}, in the order
-//              given; files: each path's File, or null (or none) for the worker to ask for it. A part's json,
-//              text and view are bytes (the view's JSON), entry the view's fields that a file's entry shows
+//   check      {paths, files, bytes, names, validate} -> [part]: each path's {packed, json, text, entry, view}, in
+//              the order given; bytes: each path's bytes as the page read them (an ArrayBuffer), or null (or
+//              none); files: the File of each path without bytes, or null (or none) for the worker to ask for
+//              it. A part's json, text and view are bytes (the view's JSON), entry the view's fields that a
+//              file's entry shows
 //   failed     {path, message} -> the part of a file whose worker stopped, the browser's `message` as said
 //   assemble   {parts: [{path, packed, needsFixing, json, text}]} -> {status, json, text, view, parts}: check's
 //              report, needsFixing as the part's view said; parts: the {json, text} of each part that carried
@@ -543,7 +547,7 @@ const requests = {
     config: (request) => complete(() => configure(request.names, request.validate)),
     async check(request) {
         try {
-            return await checkAll(request.paths, request.files, request.names, request.validate);
+            return await checkAll(request.paths, request.files, request.bytes, request.names, request.validate);
         } catch (error) {
             // The module stopped: a batch is checked again file by file,
             // and a file alone is reported with what stopped it.

@@ -177,6 +177,15 @@ def folder_files(root, under=""):
             for p in sorted(root.rglob("*")) if p.is_file()}
 
 
+def write_folder(folder, files):
+    """`folder`, emptied, holding `files` ({path: bytes})."""
+    shutil.rmtree(folder, ignore_errors=True)
+    for path, data in files.items():
+        (folder / path).parent.mkdir(parents=True, exist_ok=True)
+        (folder / path).write_bytes(data)
+    return folder
+
+
 def scene_files(root):
     return sorted(p for p in root.rglob("*") if p.is_file() and p.suffix.lower() in (".3do", ".ptf"))
 
@@ -257,10 +266,7 @@ class Tests:
                    "examples/track/millbrook/asphalt.mip": "examples/track/shared/asphalt.mip"}
         for old, new in renamed.items():
             files[new] = files.pop(old)
-        copy = Path(tempfile.mkdtemp(prefix="renamed.", dir=self.out))
-        for path, data in files.items():
-            (copy / path).parent.mkdir(parents=True, exist_ok=True)
-            (copy / path).write_bytes(data)
+        copy = write_folder(Path(tempfile.mkdtemp(prefix="renamed.", dir=self.out)), files)
         for names in ("windows", "exact"):
             got = self.page.check_files(files, {"names": names})
             expected = self.native_json(["--names", names, "."], copy)
@@ -546,12 +552,23 @@ class Tests:
             reports.append(self.page.check_files(files))
         self.page.driver.execute_script("delete navigator.hardwareConcurrency;")
         assert reports[0] == reports[1], "one worker and eight differ"
-        folder = self.out / "pool"
-        shutil.rmtree(folder, ignore_errors=True)
-        for path, data in files.items():
-            (folder / path).parent.mkdir(parents=True, exist_ok=True)
-            (folder / path).write_bytes(data)
+        folder = write_folder(self.out / "pool", files)
         assert reports[0] == self.native_json(["."], folder)
+
+    def test_reads_ahead_within_their_limits(self):
+        """The page's reads of a set wait for checks when the bytes read come to their limit, and a file larger than
+        a worker holds goes as its File: either way every file is checked once, and the report is meshtool check's."""
+        files = folder_files(EXAMPLES)
+        files.update({"many/" + p.name: p.read_bytes() for p in sorted(self.many_files(1000).iterdir())[:100]})
+        folder = write_folder(self.out / "reads", files)
+        expected = self.native_json(["."], folder)
+        for limit in ("bytesAhead", "inMemoryLimit"):
+            self.page.driver.execute_script("window.plainLimit = ReadAhead[arguments[0]]; ReadAhead[arguments[0]] = 1;", limit)
+            try:
+                report = self.page.check_files(files)
+            finally:
+                self.page.driver.execute_script("ReadAhead[arguments[0]] = window.plainLimit;", limit)
+            assert report == expected, (limit, report["summary"], expected["summary"])
 
     def test_object_file_holding_a_track(self):
         """A 3DO file whose root is a track reads the track's objects in place, files that a worker is handed only
@@ -560,11 +577,7 @@ class Tests:
         files = {path: data for path, data in folder_files(EXAMPLES / "track", "track").items() if not path.endswith(".ptf")}
         # First in the order of the report, before the objects it names are checked.
         files["track/millbrook/a_track.3do"] = (EXAMPLES / "track/millbrook/millbrook.ptf").read_bytes()
-        folder = self.out / "track_as_object"
-        shutil.rmtree(folder, ignore_errors=True)
-        for path, data in files.items():
-            (folder / path).parent.mkdir(parents=True, exist_ok=True)
-            (folder / path).write_bytes(data)
+        folder = write_folder(self.out / "track_as_object", files)
         expected = self.native_json(["."], folder)
         assert any(record["path"] == "track/millbrook/a_track.3do" and record["status"] == "findings"
                    for record in expected["files"]), expected["summary"]
@@ -595,8 +608,8 @@ class Tests:
                 window.plainRequest = Checker.prototype.request;
                 // The worker ends, as one out of memory does, while it holds `deadly`.
                 const deadly = arguments[0];
-                Checker.prototype.request = function (message) {
-                    const answer = window.plainRequest.call(this, message);
+                Checker.prototype.request = function (message, transfer) {
+                    const answer = window.plainRequest.call(this, message, transfer);
                     if (message.kind === 'check' && message.paths.includes(deadly))
                         this.end(new Error('Out of memory'));
                     return answer;
