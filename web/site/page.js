@@ -14,6 +14,9 @@ function addToPage(files) {
     return done;
 }
 
+// While a run checks, the list and the progress change at most this often (ms).
+const kShowEvery = 100;
+
 // Ends a run: its count for those who wait for one.
 function ended(result) {
     byId('report').dataset.runs = ++state.finished;
@@ -66,12 +69,15 @@ async function runOnPage(files) {
     const toCheck = targets.filter((path) => again.has(path));
     state.run = RunState.Checking;
     let done = 0;
-    // The entries and the progress change once a frame, with every part
-    // that came since the last one.
+    // The entries and the progress change at most every kShowEvery ms, with
+    // every part that came since the last change: a change each frame took
+    // the page's thread a fifth of a run of thousands of small files.
     let shown = [];
-    let frame = 0;
+    let timer = 0;
+    let shownAt = 0;
     const show = () => {
-        frame = 0;
+        timer = 0;
+        shownAt = performance.now();
         for (const path of shown)
             setEntry(path);
         shown = [];
@@ -84,7 +90,7 @@ async function runOnPage(files) {
         done += parts.length;
         for (const part of parts)
             shown.push(part.path);
-        frame = frame || requestAnimationFrame(show);
+        timer = timer || setTimeout(show, Math.max(0, shownAt + kShowEvery - performance.now()));
     }, state.names, state.validate);
     showEntries(again);
     progress.max = Math.max(1, toCheck.length);
@@ -94,8 +100,8 @@ async function runOnPage(files) {
     byId('actions').hidden = true;
     label.textContent = 'Checking ' + plural(toCheck.length, 'file', 'files') + ' on ' + plural(Math.min(poolSize(), toCheck.length), 'worker', 'workers') + '\u2026';
     const finished = await checking;
-    if (frame) {
-        cancelAnimationFrame(frame);
+    if (timer) {
+        clearTimeout(timer);
         show();
     }
     progress.hidden = true;
