@@ -187,7 +187,22 @@ const kBatchFiles = 32;
 // objects it names too. So does a file that cannot be read now (removed
 // since it was chosen, say: its check reads it and says what it finds), or
 // that is larger than a worker holds in memory (worker.js,
-// inMemoryLimit), which its worker then reads in place.
+// inMemoryLimit), which its worker then reads in place (see readUpTo).
+// The bytes of `blob` (an ArrayBuffer), or null when it is larger than
+// `limit` bytes or cannot be read. The read ends as soon as the browser says
+// the size, so a large file is not held in memory on the way.
+function readUpTo(blob, limit) {
+    return new Promise((resolve) => {
+        const reader = new FileReader();
+        reader.onprogress = (event) => {
+            if (event.total > limit)
+                reader.abort();
+        };
+        reader.onloadend = () => resolve(reader.result && reader.result.byteLength <= limit ? reader.result : null);
+        reader.readAsArrayBuffer(blob);
+    });
+}
+
 class ReadAhead {
     // Reads at once; the bytes read and not yet checked above which no read
     // starts; the largest file whose bytes go. Tests make them small.
@@ -220,12 +235,11 @@ class ReadAhead {
                 continue;
             }
             ++this.reading;
-            blob.arrayBuffer().catch(() => null).then((bytes) => {
+            readUpTo(blob, ReadAhead.inMemoryLimit).then((bytes) => {
                 --this.reading;
-                const kept = bytes && bytes.byteLength <= ReadAhead.inMemoryLimit ? bytes : null;
-                if (kept)
-                    this.held += kept.byteLength;
-                this.arrived({ path, bytes: kept, file: kept ? null : blob });
+                if (bytes)
+                    this.held += bytes.byteLength;
+                this.arrived({ path, bytes, file: bytes ? null : blob });
                 this.fill();
             });
         }
