@@ -182,7 +182,7 @@ const kBatchFiles = 32;
 // copied), or its `File` for the worker to read (or neither: a path that the
 // set does not hold, which the worker asks for). Handing a worker a `File`
 // makes the page's thread wait while the browser looks the file up on disk;
-// a read, begun here, goes on while the page's thread does other work.
+// a read begun here costs it less, and goes on while it does other work.
 // Tracks go as their `File`s: a track is large, and its worker reads the
 // objects it names too. So does a file that cannot be read now (removed
 // since it was chosen, say: its check reads it and says what it finds), or

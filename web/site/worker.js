@@ -89,7 +89,7 @@ function run(args) {
 // files it may name are, the smallest first, up to this many bytes in all.
 // Larger files, and the files only looked for (textures, paths, sounds),
 // are read in place.
-const inMemoryLimit = 256 << 20;
+const inMemoryLimit = 256 << 20; // the page's ReadAhead.inMemoryLimit too
 
 // 1 for a file that check takes as an object, 2 as a track, by its name; 0 for none.
 // What each of `paths` is to check: 1 a .3do name, 2 a .ptf name, 0 neither.
