@@ -570,6 +570,17 @@ class Tests:
                 self.page.driver.execute_script("ReadAhead[arguments[0]] = window.plainLimit;", limit)
             assert report == expected, (limit, report["summary"], expected["summary"])
 
+    def test_read_up_to_a_limit(self):
+        """A read of the page gives a file's bytes up to its limit, and nothing for a file larger than that, which
+        then goes to its worker as its File."""
+        sizes = self.page.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const big = new Blob([new Uint8Array(8 << 20).fill(7)]);
+            Promise.all([readUpTo(big, 1 << 20), readUpTo(big, 8 << 20), readUpTo(new Blob([]), 0)]).then(
+                (reads) => done(reads.map((read) => (read ? [read.byteLength, new Uint8Array(read)[(8 << 20) - 1]] : null))));
+            """)
+        assert sizes == [None, [8 << 20, 7], [0, None]], sizes
+
     def test_object_file_holding_a_track(self):
         """A 3DO file whose root is a track reads the track's objects in place, files that a worker is handed only
         when it reads them: without the track itself in the set, on one worker and on eight, the report is meshtool
