@@ -283,7 +283,14 @@ private:
     // Owns the nodes and all they hold; shared with the handles of share().
     std::shared_ptr<Arena> memory_;
 
-    void resetNumbering();
+    void resetNumbering() noexcept;
+    // The collection pass's table: it is written over from entry 1 on, the
+    // entries not reached yet kept as they were, and cut to the entries
+    // written at the end. enterCollected gives the node's position.
+    void startCollecting();
+    std::size_t enterCollected(const NodeRef& node);
+    void endCollecting() noexcept;
+    std::size_t collected_ = 0;
 
     ByteReader* in_ = nullptr;
     // While a load reads: the entries to note, if any.

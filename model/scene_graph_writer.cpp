@@ -14,6 +14,24 @@ namespace {
 // copies the arrays left in the loaded file in pieces of this size.
 constexpr std::size_t kWriteOutAt = std::size_t { 1 } << 20;
 
+// Tables of this many entries or more have their numbering reset in this
+// many parts at once: below it, starting threads costs more than it saves.
+constexpr std::size_t kResetInPartsFrom = std::size_t { 1 } << 18;
+constexpr std::size_t kResetParts = 4;
+
+// How many table entries ahead of a walk in table order the nodes are asked
+// for: a large graph's nodes are mostly out of the caches, and each one
+// asked for early is a wait on memory saved.
+constexpr std::size_t kAhead = 16;
+
+// Asks for the first lines of a node: the node, its object and the start of
+// its body.
+void prefetchNode(const GraphNode* node)
+{
+    __builtin_prefetch(node);
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
+}
+
 // Writes what `out` holds, with the parts it noted copied from their file, to
 // `target` (the file at `path`), and empties `out`.
 void writeOut(ByteWriter& out, platform::OutputFile& target, const std::string& path, std::vector<std::uint8_t>& block)
@@ -95,21 +113,52 @@ void collectNodeRef(const NodeRef& self, SceneGraph& graph)
         (*graph.visitor_)(self, graph.visitDepth_, first);
     if (!first)
         return;
-    self->index = static_cast<std::int32_t>(graph.nodes.size());
-    graph.nodes.push_back(self);
+    // A node enters the table before it is numbered, so that every numbered
+    // node is in the table, for the reset after the write, whatever fails.
+    self->index = static_cast<std::int32_t>(graph.enterCollected(self));
     // A descriptor keeps the first table position that holds it; one not in
     // the table yet follows its object.
     const Object& object = *self->object();
     GraphNode& descriptor = *object.descriptorNode;
-    if (descriptor.index == 0) {
-        descriptor.index = self->index + 1;
-        graph.nodes.push_back(object.descriptorNode);
-    }
+    if (descriptor.index == 0)
+        descriptor.index = static_cast<std::int32_t>(graph.enterCollected(object.descriptorNode));
     if (object.data()) {
         ++graph.visitDepth_;
         object.data()->collectNodes(graph);
         --graph.visitDepth_;
     }
+}
+
+std::size_t SceneGraph::enterCollected(const NodeRef& node)
+{
+    const std::size_t at = collected_;
+    if (at < nodes.size()) {
+        // The entry a few places on is, in a graph unchanged since it was
+        // read or written, the node this pass meets a few nodes from now:
+        // its memory is asked for before the pass gets there.
+        if (at + kAhead < nodes.size())
+            prefetchNode(nodes[at + kAhead].get());
+        nodes[at] = node;
+    } else {
+        nodes.push_back(node);
+    }
+    collected_ = at + 1;
+    return at;
+}
+
+void SceneGraph::startCollecting()
+{
+    if (nodes.empty())
+        nodes.push_back(nullNode());
+    nodes[0] = nullNode();
+    collected_ = 1;
+}
+
+void SceneGraph::endCollecting() noexcept
+{
+    // What is left after the entries written is the table as it was.
+    if (collected_ < nodes.size())
+        nodes.resize(collected_);
 }
 
 void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
@@ -126,6 +175,10 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
     out.u32(static_cast<std::uint32_t>(node->index));
     if (node->index < counter)
         return; // a repeated reference is its index alone
+    // The table holds the nodes in writing order: the one a few places on
+    // is written a few objects from now.
+    if (static_cast<std::size_t>(counter) + kAhead < nodes.size())
+        prefetchNode(nodes[static_cast<std::size_t>(counter) + kAhead].get());
     ++counter;
     const std::int32_t descriptorIndex = object.descriptorNode->index;
     out.u32(static_cast<std::uint32_t>(descriptorIndex));
@@ -142,29 +195,56 @@ void SceneGraph::writeNodeRef(const NodeRef& node, std::int32_t& counter)
         object.data()->write(*this, out, counter);
 }
 
-void SceneGraph::resetNumbering()
+void SceneGraph::resetNumbering() noexcept
 {
-    for (const NodeRef& node : nodes) {
-        if (node && node->kind != NodeKind::Null)
-            node->index = 0;
+    // Each node is in the table once, so that parts of it can be reset on
+    // threads of their own: a large graph's nodes are mostly out of the
+    // caches, and a walk over them waits on memory.
+    const std::size_t count = nodes.size();
+    const auto reset = [this](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (i + kAhead < to)
+                __builtin_prefetch(nodes[i + kAhead].get(), 1);
+            GraphNode* node = nodes[i].get();
+            if (node && node->kind != NodeKind::Null)
+                node->index = 0;
+        }
+    };
+    try {
+        inParts(0, count, count < kResetInPartsFrom ? 1 : kResetParts, reset);
+    } catch (...) {
+        // Only the start of a part can fail (no thread, no memory): whatever
+        // a part left, a walk here covers.
+        reset(0, 0, count);
     }
 }
 
+// Every write and every walk ends by resetting the numbering it gave, when it
+// fails too, so that a graph is always as a load leaves it (every index 0)
+// when one begins.
 void SceneGraph::visitReferences(const ReferenceVisitor& visit)
 {
-    resetNumbering();
-    nodes.assign({ nullNode() });
+    startCollecting();
     visitor_ = &visit;
     visitDepth_ = 0;
     try {
         collectNodeRef(root, *this);
+        endCollecting();
     } catch (...) {
         // A visitor left behind would be called by the next write, after its
         // end; the table is made whole again, in writing order.
         visitor_ = nullptr;
+        endCollecting();
         resetNumbering();
-        nodes.assign({ nullNode() });
-        collectNodeRef(root, *this);
+        startCollecting();
+        try {
+            collectNodeRef(root, *this);
+        } catch (...) {
+            endCollecting();
+            resetNumbering();
+            throw;
+        }
+        endCollecting();
         resetNumbering();
         throw;
     }
@@ -174,16 +254,16 @@ void SceneGraph::visitReferences(const ReferenceVisitor& visit)
 
 void SceneGraph::write(ByteWriter& out)
 {
-    resetNumbering();
-    nodes.assign({ nullNode() });
-    collectNodeRef(root, *this);
-
-    out_ = &out;
+    startCollecting();
     std::int32_t counter = 1;
     try {
+        collectNodeRef(root, *this);
+        endCollecting();
+        out_ = &out;
         writeNodeRef(root, counter);
     } catch (...) {
         out_ = nullptr;
+        endCollecting();
         resetNumbering();
         throw;
     }

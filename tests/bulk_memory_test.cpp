@@ -357,18 +357,24 @@ TEST(ArraysLeftInTheFile, SaveCopiesThemFromTheFile)
         EXPECT_EQ(fixture::readFile(folder / "saved.3do"), NR2003::SceneGraph::fromMemory(bytes.span()).serialize());
     }
     {
-        // Written out a block at a time: many small objects, several blocks of them.
+        // Written out a block at a time: many small objects, several blocks
+        // of them, and a table large enough for its numbering to be reset in
+        // parts. Saved twice, then serialized: each numbers the graph afresh.
+        constexpr int kObjects = 300000;
         fixture::Bytes bytes;
-        fixture::groupStart(bytes, 200000);
-        for (int i = 0; i < 200000; ++i)
+        fixture::groupStart(bytes, kObjects);
+        for (int i = 0; i < kObjects; ++i)
             bytes.object("EmptyDescriptor", i % 3 == 0 ? "named" : "");
         fixture::TempDir folder;
         const std::string path = (folder / "group.3do").string();
         fixture::writeFile(path, bytes);
         NR2003::SceneGraph graph(path);
-        graph.save((folder / "saved.3do").string());
         EXPECT_GT(bytes.size(), std::size_t { 3 } << 20);
-        EXPECT_EQ(fixture::readFile(folder / "saved.3do"), graph.serialize());
+        for (int round = 0; round < 2; ++round) {
+            graph.save((folder / "saved.3do").string());
+            EXPECT_EQ(fixture::readFile(folder / "saved.3do"), bytes.str());
+        }
+        EXPECT_EQ(graph.serialize(), bytes.str());
         // A block that fails to go out fails the save, whichever block it is.
         if (std::filesystem::exists("/dev/full")) {
             try {

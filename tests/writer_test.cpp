@@ -2,6 +2,7 @@
 // records and headers, and load-save-load giving the same table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "model/grouping.h"
@@ -135,6 +136,42 @@ TEST(Writer, RefusesADescriptorNodeAsAReference)
     } catch (const FormatError& error) {
         EXPECT_STREQ(error.what(), "Attempted to write descriptor node as object or null node.");
     }
+}
+
+// A write that fails leaves no numbering behind: the next write numbers the
+// graph from scratch and gives the file back.
+TEST(Writer, AWriteThatFailsLeavesTheGraphAsItWas)
+{
+    const Bytes file = nestedGroups();
+    SceneGraph graph = fixture::load(file);
+    const std::vector<std::string> table = tableOf(graph);
+    const NodeRef root = graph.root;
+    auto& children = static_cast<Group&>(*root->object()->data()).children;
+    const NodeRef kept = children[2];
+    children[2] = graph.nodes[2]; // a descriptor where a reference was, met after the other children
+    EXPECT_THROW(graph.serialize(), FormatError);
+    children[2] = kept;
+    EXPECT_EQ(graph.serialize(), file.str());
+    EXPECT_EQ(tableOf(graph), table);
+}
+
+// The table after a write holds what was written, in writing order, and only
+// that, whatever the graph was changed into since the load.
+TEST(Writer, AChangedGraphIsNumberedInItsNewOrder)
+{
+    SceneGraph graph = fixture::load(nestedGroups());
+    auto& children = static_cast<Group&>(*graph.root->object()->data()).children;
+    std::reverse(children.begin(), children.end());
+    const std::string reversed = graph.serialize();
+    EXPECT_EQ(tableOf(graph), tableOf(fixture::load(Bytes {}.raw(reversed))));
+
+    // The inner group alone: fewer nodes than the load's table held.
+    graph.root = children[1]; // the middle one, before and after the reversal
+    const std::string inner = graph.serialize();
+    SceneGraph reread = fixture::load(Bytes {}.raw(inner));
+    EXPECT_EQ(tableOf(graph), tableOf(reread));
+    EXPECT_EQ(graph.nodes.size(), 7u); // null, group and descriptor, two children with theirs
+    EXPECT_EQ(reread.serialize(), inner);
 }
 
 TEST(Writer, SaveReportsATargetItCannotWrite)
