@@ -12,6 +12,15 @@ void prepareLargeBlock(void* data, std::size_t bytes) noexcept
     platform::prepareLargeBlock(data, bytes);
 }
 
+void ByteWriter::grow(std::size_t count)
+{
+    // Room is made a piece at a time, so that the string's zeroing of it is
+    // still in the caches when the fields are stored over it; past its
+    // capacity the string doubles that.
+    constexpr std::size_t kRoomAtOnce = std::size_t { 1 } << 16;
+    out_.resize(used_ + std::max(count, kRoomAtOnce));
+}
+
 void ByteReader::throwEndOfFile()
 {
     fieldStart_ = size_;

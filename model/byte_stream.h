@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "model/arena.h"
@@ -457,49 +458,55 @@ public:
         prepareLargeBlock(out_.data() + out_.size(), out_.capacity() - out_.size());
     }
 
-    void u8(std::uint8_t value) { out_.push_back(static_cast<char>(value)); }
+    void u8(std::uint8_t value)
+    {
+        *room(1) = static_cast<char>(value);
+        used_ += 1;
+    }
 
     void u32(std::uint32_t value)
     {
-        char bytes[4];
+        char* at = room(4);
         for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<char>(value >> (8 * i));
-        out_.append(bytes, 4);
+            at[i] = static_cast<char>(value >> (8 * i));
+        used_ += 4;
     }
 
     void u64(std::uint64_t value)
     {
-        char bytes[8];
+        char* at = room(8);
         for (int i = 0; i < 8; ++i)
-            bytes[i] = static_cast<char>(value >> (8 * i));
-        out_.append(bytes, 8);
+            at[i] = static_cast<char>(value >> (8 * i));
+        used_ += 8;
     }
 
     void f32(float value) { u32(bitCast<std::uint32_t>(value)); }
     void f64(double value) { u64(bitCast<std::uint64_t>(value)); }
 
-    void bytes(std::span<const std::uint8_t> data)
-    {
-        out_.append(reinterpret_cast<const char*>(data.data()), data.size());
-    }
+    void bytes(std::span<const std::uint8_t> data) { append(data.data(), data.size()); }
 
     template <class T, std::size_t Extent>
         requires(std::is_arithmetic_v<T> && (sizeof(T) == 4 || sizeof(T) == 8))
     void array(std::span<const T, Extent> values)
     {
-        out_.append(reinterpret_cast<const char*>(values.data()), values.size_bytes());
+        append(values.data(), values.size_bytes());
     }
 
-    void zeros(std::size_t count) { out_.append(count, '\0'); }
+    void zeros(std::size_t count)
+    {
+        std::memset(room(count), 0, count);
+        used_ += count;
+    }
 
     // Appends `count` bytes, which are zero until `write` stores others at
     // the pointer it is given: a group of small fields written at once.
     template <class Write>
     void fill(std::size_t count, Write write)
     {
-        const std::size_t at = out_.size();
-        out_.resize(at + count);
-        write(reinterpret_cast<std::uint8_t*>(out_.data() + at));
+        char* at = room(count);
+        std::memset(at, 0, count);
+        write(reinterpret_cast<std::uint8_t*>(at));
+        used_ += count;
     }
 
     // A stored string in its shortest form: the length counting one zero
@@ -507,8 +514,11 @@ public:
     void text(std::string_view value)
     {
         u32(static_cast<std::uint32_t>(value.size() + 1));
-        out_.append(value);
-        out_.push_back('\0');
+        char* at = room(value.size() + 1);
+        if (!value.empty())
+            std::memcpy(at, value.data(), value.size());
+        at[value.size()] = '\0';
+        used_ += value.size() + 1;
     }
 
     // A part of the output that a loaded graph left in its file: `size`
@@ -529,16 +539,17 @@ public:
     void copy(platform::InputFile& file, std::uint64_t offset, std::size_t size, Read read)
     {
         if (copyLater_)
-            copies_.push_back({ out_.size(), &file, offset, size });
+            copies_.push_back({ used_, &file, offset, size });
         else
             fill(size, read);
     }
     // The parts noted, in output order.
     const std::vector<Copy>& copies() const { return copies_; }
-    // Forgets what is held and noted, once it has been written out.
+    // Forgets what is held and noted, once it has been written out; the
+    // memory it was held in is kept for what comes next.
     void clear()
     {
-        out_.clear();
+        used_ = 0;
         copies_.clear();
     }
     // Swaps what the two writers hold and have noted, and the memory they
@@ -546,14 +557,41 @@ public:
     void swapHeld(ByteWriter& other) noexcept
     {
         out_.swap(other.out_);
+        std::swap(used_, other.used_);
         copies_.swap(other.copies_);
     }
 
-    const std::string& data() const { return out_; }
-    std::string take() { return std::move(out_); }
+    std::string_view data() const { return { out_.data(), used_ }; }
+    std::string take()
+    {
+        out_.resize(used_);
+        used_ = 0;
+        std::string taken = std::move(out_);
+        out_.clear();
+        return taken;
+    }
 
 private:
-    std::string out_;
+    // Where the next `count` bytes go: the string's bytes past the ones
+    // written are room made beforehand, so that a small field is one store.
+    char* room(std::size_t count)
+    {
+        if (out_.size() - used_ < count)
+            grow(count);
+        return out_.data() + used_;
+    }
+    void grow(std::size_t count);
+
+    void append(const void* data, std::size_t count)
+    {
+        if (count == 0)
+            return;
+        std::memcpy(room(count), data, count);
+        used_ += count;
+    }
+
+    std::string out_; // the bytes written, then room for more
+    std::size_t used_ = 0; // how many of out_'s bytes are written
     bool copyLater_ = false;
     std::vector<Copy> copies_;
 };
