@@ -295,6 +295,9 @@ private:
     ByteReader* in_ = nullptr;
     // While a load reads: the entries to note, if any.
     NotedEntries* noted_ = nullptr;
+    // Its types with codes 0 to 63, one bit each: a test per object that
+    // costs no search.
+    std::uint64_t notedCodes_ = 0;
     ByteWriter* out_ = nullptr;
     // The size of the file loaded last: what writing the graph back is
     // likely to take, so that the output is allocated once.

@@ -79,6 +79,13 @@ void makeRoom(std::vector<NodeRef>& table)
         moveTable(table, 2 * table.size());
 }
 
+// Whether a type code has a bit of its own in a 64-bit set: every code the
+// registry gives does.
+bool isSmallCode(TypeCode code)
+{
+    return code >= 0 && code < 64;
+}
+
 // Never written to, and shared by every graph on every thread.
 GraphNode theNullNode;
 
@@ -136,6 +143,11 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure, NotedEntries* noted)
     in.keepIn(memory_.get());
     in_ = &in;
     noted_ = noted;
+    notedCodes_ = 0;
+    if (noted) {
+        for (const TypeCode code : noted->types)
+            notedCodes_ |= isSmallCode(code) ? std::uint64_t { 1 } << code : 0;
+    }
     memory_->follow(&in);
     struct Done {
         Arena& memory;
@@ -217,7 +229,8 @@ NodeRef SceneGraph::readNodeRef()
     const NodeRef node = DescriptorRegistry::reader(code)(*this, in, std::move(header));
     reading_.pop_back();
     nodes[index] = node;
-    if (noted_ != nullptr && std::find(noted_->types.begin(), noted_->types.end(), code) != noted_->types.end())
+    if (isSmallCode(code) ? (notedCodes_ >> code & 1) != 0
+                          : noted_ != nullptr && std::find(noted_->types.begin(), noted_->types.end(), code) != noted_->types.end())
         noted_->entries.push_back(index);
     // A check the parent makes on this reference points at its start.
     in.markField(start);

@@ -156,6 +156,7 @@ TEST(Reader, NotesTheEntriesOfTheTypesAsked)
         { { 8, 3 }, { 1, 3, 7 } },
         { { 5 }, { 5 } },
         { { 31, 17 }, {} }, // descriptors are not objects; nothing of type 17
+        { { -1, 64, 3 }, { 3, 7 } }, // codes no type has, beside one that has objects
     };
     for (const auto& row : cases) {
         NotedEntries noted { row.types, { 99 } };
