@@ -120,19 +120,18 @@ public:
         return p[0];
     }
 
+    // One load each: the host is little-endian, as the files are.
     std::uint32_t u32()
     {
-        const std::uint8_t* p = take(4);
-        return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
-            | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+        std::uint32_t value;
+        std::memcpy(&value, take(4), 4);
+        return value;
     }
 
     std::uint64_t u64()
     {
-        const std::uint8_t* p = take(8);
-        std::uint64_t value = 0;
-        for (int i = 7; i >= 0; --i)
-            value = value << 8 | p[i];
+        std::uint64_t value;
+        std::memcpy(&value, take(8), 8);
         return value;
     }
 
@@ -464,19 +463,16 @@ public:
         used_ += 1;
     }
 
+    // One store each: the host is little-endian, as the files are.
     void u32(std::uint32_t value)
     {
-        char* at = room(4);
-        for (int i = 0; i < 4; ++i)
-            at[i] = static_cast<char>(value >> (8 * i));
+        std::memcpy(room(4), &value, 4);
         used_ += 4;
     }
 
     void u64(std::uint64_t value)
     {
-        char* at = room(8);
-        for (int i = 0; i < 8; ++i)
-            at[i] = static_cast<char>(value >> (8 * i));
+        std::memcpy(room(8), &value, 8);
         used_ += 8;
     }
 

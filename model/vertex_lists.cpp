@@ -39,7 +39,9 @@ void readVertexArraysInto(ByteReader& in, std::uint32_t vertexCount, std::size_t
 void writeVertexArray(ByteWriter& out, const Values<double>& values)
 {
     out.u32(static_cast<std::uint32_t>(values.size() * 8));
-    values.writeTo(out);
+    // Most arrays of a list are empty: their size word is all there is.
+    if (!values.empty())
+        values.writeTo(out);
 }
 
 VertexArrays readVertexArrays(ByteReader& in)
@@ -156,8 +158,12 @@ void BaseVertexList::readChannels(ByteReader& in)
 
 void BaseVertexList::writeChannels(ByteWriter& out) const
 {
-    for (const Channel& channel : channels) {
-        for (const auto& array : channel)
+    for (std::size_t i = 0; i < ChannelTable::kCount; ++i) {
+        if (!channels.has(i)) {
+            out.u64(0); // two empty arrays: two size words of 0
+            continue;
+        }
+        for (const auto& array : channels[i])
             writeVertexArray(out, array);
     }
 }

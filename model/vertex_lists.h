@@ -28,6 +28,9 @@ public:
     static constexpr std::size_t kCount = 12;
 
     const Channel& operator[](std::size_t i) const;
+    // Whether channel `i` has a non-empty array: the others read as a pair
+    // of empty arrays.
+    bool has(std::size_t i) const { return i < kCount && (present_ >> i & 1) != 0; }
     static constexpr std::size_t size() { return kCount; }
 
     class Iterator {
