@@ -530,14 +530,17 @@ public:
     // and copied from there as the output is written (SceneGraph::save).
     void copyLater() { copyLater_ = true; }
     // Appends `size` bytes at `offset` of `file`: noted when copying later,
-    // otherwise stored now by `read`, as fill() does.
+    // otherwise stored now by `read`, which is given where they go.
     template <class Read>
     void copy(platform::InputFile& file, std::uint64_t offset, std::size_t size, Read read)
     {
-        if (copyLater_)
+        if (copyLater_) {
             copies_.push_back({ used_, &file, offset, size });
-        else
-            fill(size, read);
+            return;
+        }
+        // `read` stores every byte: nothing to zero first.
+        read(reinterpret_cast<std::uint8_t*>(room(size)));
+        used_ += size;
     }
     // The parts noted, in output order.
     const std::vector<Copy>& copies() const { return copies_; }

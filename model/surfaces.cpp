@@ -24,22 +24,17 @@ bool readSet(ByteReader& in, TextureCoords::Values& u, TextureCoords::Values& v)
     return uSize == 32;
 }
 
-// A set's bytes: 8 when it is absent (two zero sizes), 72 when present.
-std::size_t setBytes(bool present)
+// One set as readSet reads it: two zero sizes when it is absent.
+void writeSet(ByteWriter& out, bool present, const TextureCoords::Values& u, const TextureCoords::Values& v)
 {
-    return present ? 8 + 2 * sizeof(TextureCoords::Values) : 8;
-}
-
-// Stores a set at `at`, zero bytes already; returns the end of it.
-std::uint8_t* putSet(std::uint8_t* at, bool present, const TextureCoords::Values& u, const TextureCoords::Values& v)
-{
-    if (!present)
-        return at + 8;
-    for (const TextureCoords::Values* values : { &u, &v }) {
-        *at = 32; // the size of the values, a little-endian word
-        at = copyBlocks(*values, at + 4);
+    if (!present) {
+        out.u64(0);
+        return;
     }
-    return at;
+    for (const TextureCoords::Values* values : { &u, &v }) {
+        out.u32(sizeof(TextureCoords::Values));
+        out.bytes(std::span<const std::uint8_t, sizeof(TextureCoords::Values)>(reinterpret_cast<const std::uint8_t*>(values), sizeof(TextureCoords::Values)));
+    }
 }
 
 bool isTextureSlot(const NodeRef& node)
@@ -150,14 +145,14 @@ TextureCoords::TextureCoords(ByteReader& in)
 void TextureCoords::write(SceneGraph& graph, ByteWriter& out, std::int32_t& counter) const
 {
     ObjectData::write(graph, out, counter);
-    // The body in one piece: the two words, the sets, and the reserved
-    // blocks after each (56 and 24 bytes, not kept), left zero.
-    out.fill(8 + setBytes(set1Present) + 56 + setBytes(set2Present) + 24, [&](std::uint8_t* at) {
-        at[0] = 4;
-        at[4] = 3;
-        at = putSet(at + 8, set1Present, set1U, set1V) + 56;
-        putSet(at, set2Present, set2U, set2V);
-    });
+    out.u32(4);
+    out.u32(3);
+    // The reserved blocks after each set (56 and 24 bytes) are not kept:
+    // written as zeros.
+    writeSet(out, set1Present, set1U, set1V);
+    out.zeros(56);
+    writeSet(out, set2Present, set2U, set2V);
+    out.zeros(24);
 }
 
 Verdict TextureCoords::firstInconsistency() const
