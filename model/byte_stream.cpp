@@ -16,9 +16,14 @@ void ByteWriter::grow(std::size_t count)
 {
     // Room is made a piece at a time, so that the string's zeroing of it is
     // still in the caches when the fields are stored over it; past its
-    // capacity the string doubles that.
+    // capacity the string doubles that. Room never takes the string past
+    // its capacity when the field fits: a writer reserved for its output
+    // keeps its one allocation to the last byte.
     constexpr std::size_t kRoomAtOnce = std::size_t { 1 } << 16;
-    out_.resize(used_ + std::max(count, kRoomAtOnce));
+    std::size_t size = used_ + std::max(count, kRoomAtOnce);
+    if (used_ + count <= out_.capacity())
+        size = std::min(size, out_.capacity());
+    out_.resize(size);
 }
 
 void ByteReader::throwEndOfFile()

@@ -37,6 +37,22 @@ TEST(ByteWriter, FieldsAreAppendedInOrder)
     EXPECT_EQ(out.take(), fixture::Bytes {}.u32(5).str());
 }
 
+// A writer reserved for its output holds it in that one allocation up to
+// the last byte: room made near the end stays within what was reserved.
+TEST(ByteWriter, ReservedRoomIsNotOutgrown)
+{
+    constexpr std::size_t kBytes = std::size_t { 1 } << 20;
+    ByteWriter out;
+    out.reserve(kBytes);
+    out.u8(1);
+    const char* held = out.data().data();
+    for (std::size_t i = 1; i < kBytes / 4; ++i)
+        out.u32(static_cast<std::uint32_t>(i));
+    out.zeros(3);
+    EXPECT_EQ(out.data().size(), kBytes);
+    EXPECT_EQ(out.data().data(), held);
+}
+
 // After clear() the writer writes over the memory of what it held: a
 // filled group of fields is still zero where nothing was stored.
 TEST(ByteWriter, FillIsZeroInMemoryThatHeldOtherBytes)
