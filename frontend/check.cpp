@@ -42,7 +42,7 @@ int runCheck(const CheckOptions& options, std::ostream& out, std::ostream& err, 
 
     Progress line(err, progress, files.size());
     each([](ReportWriter& writer) { writer.start(); });
-    const FileFinder finder(options.names);
+    const FileFinder finder(options.names, true);
     checkInOrder(
         files.size(), options.jobs, [&](std::size_t i) { return checkFile(files[i].opened, finder, options.validate); },
         [&](std::size_t i, FileReport& report) {

@@ -46,7 +46,10 @@ int runMeshprobe(const std::vector<std::string>& args, std::ostream& out, std::o
         return 0;
     }
 
-    const FileReport report = inspectFile(resolve(folder, inspected), folder);
+    // A finder of this run's own: a file added since an earlier run in the
+    // same process (the page's) is seen.
+    const FileFinder finder(NameRule::Plain, true);
+    const FileReport report = inspectFile(resolve(folder, inspected), folder, finder);
     const std::string& text = report.text;
     if (report.status == FileReport::Status::FormatError || report.status == FileReport::Status::Failed) {
         out << text;

@@ -75,9 +75,27 @@ struct FileFinder::Entry {
     std::atomic<bool> listed = false; // set once `listing` is final
 };
 
-FileFinder::FileFinder(NameRule rule)
+FileFinder::FileFinder(NameRule rule, bool remembers)
     : rule_(rule)
+    , remembers_(remembers)
 {
+}
+
+bool FileFinder::isPresent(const std::string& path) const
+{
+    if (!remembers_)
+        return platform::isPresent(path);
+    {
+        const std::lock_guard lock(mutex_);
+        if (const auto known = probed_.find(path); known != probed_.end())
+            return known->second;
+    }
+    // Probed outside the lock; two threads that probe one path at once
+    // both find what the disk holds.
+    const bool there = platform::isPresent(path);
+    const std::lock_guard lock(mutex_);
+    probed_.emplace(path, there);
+    return there;
 }
 
 const FileFinder& FileFinder::plain()
@@ -146,7 +164,7 @@ Lookup FileFinder::find(const std::filesystem::path& base, std::string_view pref
     const std::string stored = resolve(base, whole);
     const bool windowsSystem = platform::namesLikeWindows();
     if (rule_ == NameRule::Plain || (rule_ == NameRule::Exact && !windowsSystem))
-        return platform::isPresent(stored) ? present(stored) : missing();
+        return isPresent(stored) ? present(stored) : missing();
     if (!windowsSystem) {
         // A name missing from folders listed already is missing: no probe of
         // the disk for it. Tracks name many files that are not there, and
@@ -155,7 +173,7 @@ Lookup FileFinder::find(const std::filesystem::path& base, std::string_view pref
             return *known;
         // Where the system tells letter case apart, a name found as stored is
         // found as the game finds it too, without a listing.
-        if (platform::isPresent(stored))
+        if (isPresent(stored))
             return present(stored);
     }
     return *walk(base, prefix, whole, true);
@@ -221,7 +239,7 @@ std::optional<Lookup> FileFinder::walk(const std::filesystem::path& base, std::s
     }
     if (!listNew)
         return std::nullopt; // found in the listings: the disk decides, as below
-    if (!matched || !platform::isPresent(folder))
+    if (!matched || !isPresent(folder))
         return missing();
     if (spelled == whole)
         return present(folder);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace meshprobe {
@@ -50,7 +51,11 @@ struct Lookup {
 // listing per check, not one per name.
 class FileFinder {
 public:
-    explicit FileFinder(NameRule rule);
+    // A finder that `remembers` probes each path once: for one run, whose
+    // files name the same files again and again (a track's path and audio
+    // files, its objects' textures). One that lives longer than a run, as
+    // plain() does, probes every time, so that it sees a file come or go.
+    explicit FileFinder(NameRule rule, bool remembers = false);
 
     // meshprobe's finder: names opened as stored.
     static const FileFinder& plain();
@@ -82,9 +87,15 @@ private:
     std::optional<Lookup> walk(const std::filesystem::path& base, std::string_view prefix, const std::string& whole,
         bool listNew) const;
 
+    // Whether `path` is there (platform::isPresent), as probed the first time
+    // when the finder remembers.
+    bool isPresent(const std::string& path) const;
+
     NameRule rule_;
+    bool remembers_;
     mutable std::mutex mutex_;
     mutable std::map<std::string, std::shared_ptr<Entry>> listings_;
+    mutable std::unordered_map<std::string, bool> probed_;
 };
 
 } // namespace meshprobe

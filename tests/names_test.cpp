@@ -188,6 +188,27 @@ TEST(Names, AFolderIsListedOnceForEveryNameInIt)
     EXPECT_EQ(finder.listedFolders(), std::vector<std::string> { platform::genericName(base) });
 }
 
+// A finder that remembers keeps the first answer for each path; one that
+// does not, as meshprobe's shared finder, sees a file go.
+TEST(Names, ARememberingFinderProbesEachPathOnce)
+{
+    const fixture::TempDir dir;
+    touch(dir / "kept.mip");
+    const FileFinder remembers(NameRule::Plain, true);
+    const FileFinder forgets(NameRule::Plain);
+    for (const FileFinder* finder : { &remembers, &forgets, &FileFinder::plain() })
+        EXPECT_TRUE(finder->find(dir.path(), "", "kept.mip").found());
+    EXPECT_FALSE(remembers.find(dir.path(), "", "late.mip").found());
+    fs::remove(dir / "kept.mip");
+    touch(dir / "late.mip");
+    EXPECT_TRUE(remembers.find(dir.path(), "", "kept.mip").found());
+    EXPECT_FALSE(remembers.find(dir.path(), "", "late.mip").found());
+    for (const FileFinder* finder : { &forgets, &FileFinder::plain() }) {
+        EXPECT_FALSE(finder->find(dir.path(), "", "kept.mip").found());
+        EXPECT_TRUE(finder->find(dir.path(), "", "late.mip").found());
+    }
+}
+
 fixture::RunResult check(std::vector<std::string> args)
 {
     args.insert(args.begin(), "check");

@@ -104,6 +104,20 @@ TEST(ObjectReport, MipFilesInTableOrder)
                        "MIP File folder.mip not found.\n");
 }
 
+// Each run looks at the disk afresh, as the page runs meshprobe again and
+// again in one process: a texture added between two runs is found.
+TEST(ObjectReport, EachRunSeesTheFilesAsTheyAreNow)
+{
+    Folders folders;
+    Bytes file;
+    file.object("GroupDescriptor").box(1, 1).u32(1).u32(4);
+    shapeWith(file, { { "late.mip" }, { "late.mip" } });
+    EXPECT_EQ(inspect(folders, file).out, "MIP File late.mip not found.\n"
+                                          "MIP File late.mip not found.\n");
+    fixture::writeFile(folders.work / "late.mip", "");
+    EXPECT_EQ(inspect(folders, file).out, "No problems found.\n");
+}
+
 // The walk over the table, which a large table takes in parts on helper
 // threads: for tables of every size around the one split, each entry of the
 // codes asked for, and no other, once and in table order.
