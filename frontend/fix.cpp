@@ -269,6 +269,10 @@ FixResult fixGraph(SceneGraph& graph, const std::filesystem::path& base, const F
     result.plan = std::move(planner.plan);
     if (result.plan.changes.empty())
         return result;
+    // The fixed file would end where the graph does.
+    result.lost = unreadBytesLine(graph);
+    if (!result.lost.empty())
+        return result;
     applyFixes(graph, result.plan);
     result.bytes = graph.serialize();
 
@@ -316,6 +320,24 @@ FixResult fixGraph(SceneGraph& graph, const std::filesystem::path& base, const F
     return result;
 }
 
+std::string unreadBytesLine(const SceneGraph& graph)
+{
+    const std::uint64_t unread = graph.unreadSize();
+    if (unread == 0)
+        return {};
+    std::string line = "the " + std::to_string(unread) + (unread == 1 ? " byte" : " bytes")
+        + " after its graph, which no load reads";
+    for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
+        const NodeRef& node = graph.nodes[i];
+        if (node->kind == NodeKind::Object && node->typeCode() == Code::Unknown) {
+            line += " (node " + std::to_string(i) + ", " + node->object()->descriptorNode->descriptor()->name.str()
+                + ", is of no known type: its body is not read)";
+            break;
+        }
+    }
+    return line;
+}
+
 bool mendedByFix(FindingKind kind, bool foundElsewhere)
 {
     return kind == FindingKind::NameCase || (placed(kind) && foundElsewhere);
@@ -358,7 +380,11 @@ std::string fixSummary(const FixResult& result, const std::string* written)
     if (changes == 0)
         return "Nothing to fix; nothing written.\n";
     const std::string counted = std::to_string(changes) + (changes == 1 ? " change" : " changes");
-    return written ? "Wrote " + *written + " with " + counted + ".\n" : counted + " to make; nothing written (--dry-run).\n";
+    if (written)
+        return "Wrote " + *written + " with " + counted + ".\n";
+    // Not written for a problem that the lines before say, or for a dry run.
+    const bool problem = !result.problems.empty() || !result.lost.empty();
+    return counted + (problem ? " to make; nothing written.\n" : " to make; nothing written (--dry-run).\n");
 }
 
 } // namespace meshprobe

@@ -54,18 +54,27 @@ void applyFixes(NR2003::SceneGraph& graph, const FixPlan& plan);
 // A whole fix of a loaded graph: planned, made, written in the container
 // format and loaded again from those bytes, whose findings are compared with
 // the graph's before. `problems` names each finding that a change should
-// have taken away and did not, and each that is new; the bytes are to be
-// written only when there are changes and no problems.
+// have taken away and did not, and each that is new. `lost` says what a
+// fixed file would leave out of the graph's file (unreadBytesLine); the
+// graph is then not changed, and there are no bytes. The bytes are to be
+// written only when there are changes, no problems and nothing lost.
 struct FixResult {
     FixPlan plan;
     std::string bytes;
     std::vector<std::string> problems;
+    std::string lost;
     // Track objects whose 3DO file opens only now that their shared flag
     // is right: their own findings are the file's, not the fix's.
     std::vector<std::string> revealed;
 };
 FixResult fixGraph(NR2003::SceneGraph& graph, const std::filesystem::path& base, const FileFinder& finder,
     const FixOptions& options);
+
+// What writing `graph` back would lose, said for the user: the bytes of its
+// file after the root, which the load did not read, and the first object of
+// a type no registry row names, whose body (if it has one) was taken for
+// what follows it. Empty when the graph's file ends with its root.
+std::string unreadBytesLine(const NR2003::SceneGraph& graph);
 
 // Whether a finding is one that fix mends in the file it was found in: of
 // `kind`, with its file `foundElsewhere` (in the other folder).
@@ -80,7 +89,8 @@ std::string leftLine(const FixLeft& left);
 // objects found only now.
 std::string fixText(const FixResult& result);
 // Its last line: what was written to `written`, or with none what a dry run
-// would change, or that there is nothing to fix.
+// would change (or a fix with problems would have), or that there is nothing
+// to fix.
 std::string fixSummary(const FixResult& result, const std::string* written);
 
 } // namespace meshprobe

@@ -94,6 +94,10 @@ public:
         SceneGraph graph;
         if (!load(in, graph))
             return 255;
+        if (const std::string lost = unreadBytesLine(graph); !lost.empty()) {
+            err_ << "Error:  " << in << ": resaving would lose " << lost << "; nothing written.\n";
+            return 1;
+        }
         try {
             graph.save(resolve(folder_, target));
         } catch (const WriteError& error) {
@@ -117,6 +121,10 @@ public:
         const FileFinder finder(NameRule::Windows);
         const FixResult result = fixGraph(graph, std::filesystem::path(opened).parent_path(), finder, options);
         out_ << fixText(result);
+        if (!result.lost.empty()) {
+            err_ << "meshtool fix: the fixed file would lose " << result.lost << "; nothing written\n";
+            return 1;
+        }
         if (result.plan.changes.empty() || (result.problems.empty() && dryRun)) {
             out_ << fixSummary(result, nullptr);
             return 0;

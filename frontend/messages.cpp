@@ -1046,6 +1046,12 @@ constexpr MessageEntry kCatalogue[] = {
     { "MP5010", "{message}", Severity::Error, {},
         "The load ended on a failure of the system that none of the other codes names; the message is the system's.",
         "Read the message; check again when the cause is gone." },
+    { "MP5011", "Error:  {name}: resaving would lose {lost}; nothing written.", Severity::Error, {},
+        "The file goes on after the end of its graph, and no load reads those bytes, so a file written from the "
+        "graph would not have them. meshtool fix refuses for the same reason. Most often the root's descriptor "
+        "name is misspelt: the root is then of no known type, its body is not read, and the graph ends with it "
+        "(the line names the first node of no known type). A file may also have had other bytes appended to it.",
+        "Mend the misspelt descriptor name, or cut the bytes after the graph if nothing needs them." },
 };
 
 constexpr bool inCodeOrder()

@@ -411,7 +411,9 @@ std::string pageFixView(const FixResult& result, const std::string& path)
     Json problems = Json::array();
     for (const std::string& problem : result.problems)
         problems.push_back(asGiven(problem));
-    const bool written = !result.plan.changes.empty() && result.problems.empty();
+    if (!result.lost.empty())
+        problems.push_back(asGiven("The fixed file would lose " + result.lost + "."));
+    const bool written = !result.plan.changes.empty() && problems.empty();
     const Json view { { "lines", asGiven(fixText(result)) }, { "changes", result.plan.changes.size() },
         { "problems", std::move(problems) }, { "written", written },
         { "summary", asGiven(fixSummary(result, written ? &name : nullptr)) }, { "name", asGiven(name) } };

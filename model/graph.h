@@ -263,6 +263,9 @@ public:
     // save holds little more than the graph: that file must be unchanged
     // (checked before `path` is opened, and as the arrays are copied).
     void save(const std::string& path);
+    // The bytes after the root reference of the file loaded last, which no
+    // load reads and no write gives back; 0 for a graph made in memory.
+    std::uint64_t unreadSize() const { return unread_; }
 
     // Walks the graph from the root as the writer does, calling `visit` for
     // every reference in writing order with its nesting depth (0 for the
@@ -302,6 +305,7 @@ private:
     // The size of the file loaded last: what writing the graph back is
     // likely to take, so that the output is allocated once.
     std::uint64_t loadedSize_ = 0;
+    std::uint64_t unread_ = 0;
     // The file the load left its large arrays in (kept open by the arena), if any.
     platform::InputFile* source_ = nullptr;
     // While save() writes: where what the writer holds goes whenever it

@@ -179,6 +179,7 @@ void SceneGraph::load(ByteReader& in, LoadFailure* failure, NotedEntries* noted)
     if (noted)
         std::sort(noted->entries.begin(), noted->entries.end());
     loadedSize_ = in.size();
+    unread_ = in.remaining();
     source_ = in.file().get();
 }
 

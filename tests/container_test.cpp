@@ -94,6 +94,8 @@ TEST(Reader, UnknownDescriptorHasNoBody)
     EXPECT_EQ(graph.root->typeCode(), 0);
     EXPECT_EQ(graph.root->object()->descriptorNode->descriptor()->name, "GroupDescriptorX");
     EXPECT_EQ(graph.root->object()->data(), nullptr);
+    EXPECT_EQ(graph.unreadSize(), 4);
+    EXPECT_EQ(fixture::load(Bytes {}.object("GroupDescriptorX")).unreadSize(), 0);
 }
 
 TEST(Reader, NamesEndAtTheirFirstZeroByte)

@@ -197,6 +197,8 @@ TEST(Fix, RefusesAndFailsWithoutLeavingAPartialFile)
 {
     const MovedTrack mod;
     fs::create_directories(mod.track / "folder.ptf");
+    // Bytes after the graph, which a fixed file would not have.
+    fixture::writeFile(mod.track / "tail.ptf", fixture::readFile(mod.track / "oval.ptf") + "tail");
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -209,6 +211,9 @@ TEST(Fix, RefusesAndFailsWithoutLeavingAPartialFile)
         { { "fix", "oval.ptf", "folder.ptf" }, 1, "Error:  Could not open folder.ptf for writing.\n" },
         { { "fix", "bad.3do", "out.3do" }, 255, "" },
         { { "fix", "oval.ptf" }, 2, "meshtool fix: OUT is required, except with --dry-run\n" },
+        { { "fix", "tail.ptf", "out.ptf" }, 1,
+            "meshtool fix: the fixed file would lose the 4 bytes after its graph, which no load reads; nothing written\n" },
+        { { "fix", "--dry-run", "tail.ptf" }, 1, "meshtool fix: the fixed file would lose the 4 bytes" },
     };
     if (fs::exists("/dev/full"))
         cases.push_back({ { "fix", "oval.ptf", "/dev/full" }, 1, "Error:  Could not write /dev/full.\n" });
@@ -221,6 +226,7 @@ TEST(Fix, RefusesAndFailsWithoutLeavingAPartialFile)
         }
     }
     EXPECT_FALSE(fs::exists(mod.track / "out.3do"));
+    EXPECT_FALSE(fs::exists(mod.track / "out.ptf"));
     if (fs::exists("/dev/full")) {
         EXPECT_FALSE(fs::is_regular_file("/dev/full"));
     }

@@ -264,6 +264,33 @@ TEST(Meshtool, ResaveRefusals)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
 
+    // Bytes after the root are not part of the graph: writing it back would
+    // leave them out, the whole file but its root when the root's type is
+    // unknown (a misspelt descriptor name).
+    const std::string lost = "; nothing written.\n";
+    const struct {
+        Bytes file;
+        std::string err;
+    } tails[] = {
+        { Bytes(file).raw("tail"), "Error:  tail.3do: resaving would lose the 4 bytes after its graph, which no load reads"
+              + lost },
+        { Bytes {}.u32(1).u32(2).u32(16).raw("GroupDescriptorX").u32(1).u32(0).u32(77),
+            "Error:  tail.3do: resaving would lose the 4 bytes after its graph, which no load reads (node 1, "
+            "GroupDescriptorX, is of no known type: its body is not read)" + lost },
+    };
+    for (const auto& tail : tails) {
+        writeFile(dir / "tail.3do", tail.file);
+        writeFile(dir / "old.3do", "old");
+        run = meshtool(dir, { "resave", "tail.3do", "old.3do" });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out + run.err, tail.err);
+        EXPECT_EQ(readFile(dir / "old.3do"), "old");
+    }
+    // A root of no known type that ends the file is written back as it is.
+    writeFile(dir / "tail.3do", Bytes {}.object("GroupDescriptorX"));
+    EXPECT_EQ(meshtool(dir, { "resave", "tail.3do", "out" }).status, 0);
+    EXPECT_EQ(readFile(dir / "out"), Bytes {}.object("GroupDescriptorX").str());
+
     writeFile(dir / "bad.3do", Bytes {}.object("GroupDescriptor").box(1, 2));
     writeFile(dir / "old.3do", "old");
     run = meshtool(dir, { "resave", "bad.3do", "old.3do" });

@@ -338,7 +338,7 @@ EMSCRIPTEN_KEEPALIVE int fixOne(const char* path, std::size_t size)
         const meshprobe::FileFinder finder(meshprobe::NameRule::Windows);
         meshprobe::FixResult result = meshprobe::fixGraph(graph, std::filesystem::path(name).parent_path(), finder, {});
         view = meshprobe::pageFixView(result, name);
-        if (result.plan.changes.empty() || !result.problems.empty())
+        if (result.plan.changes.empty() || !result.problems.empty() || !result.lost.empty())
             return 1;
         out = std::move(result.bytes);
         return 0;

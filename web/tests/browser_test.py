@@ -398,6 +398,8 @@ class Tests:
         shutil.rmtree(folder, ignore_errors=True)
         shutil.copytree(EXAMPLES / "track", folder)
         (folder / "millbrook/kerb.mip").rename(folder / "millbrook/KERB.mip")
+        # The same track with bytes after its graph, which a fixed file would lose: nothing is downloaded.
+        (folder / "millbrook/tail.ptf").write_bytes((folder / "millbrook/millbrook.ptf").read_bytes() + b"tail")
         self.page.clear()
         self.page.choose([folder], folder=True)
         entry = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="fixable/millbrook/millbrook.ptf"]')
@@ -418,6 +420,14 @@ class Tests:
         assert saved.read_bytes() == expected.read_bytes()
         shown = entry.find_element(By.CLASS_NAME, "fix-result").text
         assert '"kerb.mip" -> "KERB.mip"' in shown and shown.endswith("Wrote millbrook.ptf with 1 change."), shown
+        tail = self.page.driver.find_element(By.CSS_SELECTOR, '.file[data-path="fixable/millbrook/tail.ptf"]')
+        self.page.driver.execute_script("arguments[0].open = true;", tail)
+        tail.find_element(By.CLASS_NAME, "fix-file").click()
+        WebDriverWait(self.page.driver, 60).until(lambda d: tail.find_elements(By.CLASS_NAME, "fix-result"))
+        shown = tail.find_element(By.CLASS_NAME, "fix-result").text
+        assert "The fixed file would lose the 4 bytes after its graph, which no load reads." in shown, shown
+        assert shown.endswith("1 change to make; nothing written."), shown
+        assert not (self.out / "downloads" / "tail.ptf").exists()
         self.page.clear()
         self.page.choose([EXAMPLES], folder=True)
 
