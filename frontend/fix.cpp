@@ -330,7 +330,7 @@ std::string unreadBytesLine(const SceneGraph& graph)
     for (std::size_t i = 1; i < graph.nodes.size(); ++i) {
         const NodeRef& node = graph.nodes[i];
         if (node->kind == NodeKind::Object && node->typeCode() == Code::Unknown) {
-            line += " (node " + std::to_string(i) + ", " + node->object()->descriptorNode->descriptor()->name.str()
+            line += " (node " + std::to_string(i) + ", " + findingNode(graph, i).descriptor
                 + ", is of no known type: its body is not read)";
             break;
         }
