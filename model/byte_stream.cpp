@@ -81,11 +81,11 @@ ByteReader::ByteReader(ByteSource& source, std::uint64_t size, std::size_t block
     // parse works through the block before it: the system's copy of the
     // bytes then costs the parse nothing. Without a helper, the file is read
     // in the caller's thread, a block at a time.
-    if (size >= kLeastBlocksReadAhead * blockSize && (ahead_ = HelperThread::start())) {
-        // Two halves of a block each. Handing a half over wakes the helper,
-        // which costs the parse a few microseconds each time: whole blocks
-        // halve those, for 256 KiB more than a reader without a helper
-        // holds, on a file of 16 MiB or more.
+    if (size >= kLeastBlocksReadAhead * blockSize && (ahead_ = HelperThread::start(true))) {
+        // Two halves of a block each, for 256 KiB more than a reader without
+        // a helper holds, on a file of 16 MiB or more. The helper spins
+        // between blocks: one woken for each block kept the parse waiting
+        // for it more often than not.
         blockSize_ = blockSize;
         buffer_.resize(2 * (kGap + blockSize_));
         spare_ = buffer_.data();

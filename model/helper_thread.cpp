@@ -1,5 +1,6 @@
 #include "model/helper_thread.h"
 
+#include <chrono>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -9,11 +10,12 @@
 
 namespace NR2003 {
 
-std::unique_ptr<HelperThread> HelperThread::start()
+std::unique_ptr<HelperThread> HelperThread::start(bool spins)
 {
     if (!platform::backgroundThreads())
         return nullptr;
     std::unique_ptr<HelperThread> helper(new HelperThread);
+    helper->spins_ = spins;
     try {
         helper->thread_ = std::thread([raw = helper.get()] { raw->serve(); });
     } catch (const std::system_error&) {
@@ -45,8 +47,31 @@ void HelperThread::run(std::function<void()> job)
     cv_.notify_all();
 }
 
+namespace {
+
+// How long a side of a spinning helper's handover looks for the other
+// before it sleeps. Waking a thread that sleeps can take longer on a virtual
+// machine than the job: a block of the file read ahead took the parse's
+// thread 99 waits in one load of the benchmark track, and 3 with this.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+// Looks until `done` holds or the moment is over, giving the core to any
+// thread that is ready to run meanwhile. The side that spins takes the
+// mutex after it all the same: that is what orders the job's writes.
+template <class Done>
+void spinUntil(Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
+
+} // namespace
+
 void HelperThread::wait()
 {
+    if (spins_)
+        spinUntil([this] { return !running_.load(std::memory_order_relaxed); });
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [this] { return !running_; });
     handed_ = false;
@@ -58,6 +83,11 @@ void HelperThread::serve()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
+        if (spins_ && !running_ && !stop_) {
+            lock.unlock();
+            spinUntil([this] { return running_.load(std::memory_order_relaxed) || stop_.load(std::memory_order_relaxed); });
+            lock.lock();
+        }
         // A job handed over before the owner let go is still done.
         cv_.wait(lock, [this] { return running_ || stop_; });
         if (!running_)

@@ -3,6 +3,7 @@
 // of the thread that owns it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -18,8 +19,10 @@ namespace NR2003 {
 class HelperThread {
 public:
     // A helper, or null where no thread can run beside the caller's (the
-    // browser build, or a system out of threads).
-    static std::unique_ptr<HelperThread> start();
+    // browser build, or a system out of threads). One that `spins` looks
+    // for its next job, and its owner for the end of a job, for a moment
+    // before either sleeps: for jobs handed over many times a second.
+    static std::unique_ptr<HelperThread> start(bool spins = false);
 
     // Waits for the job in hand, if any.
     ~HelperThread();
@@ -41,9 +44,11 @@ private:
     std::condition_variable cv_;
     std::function<void()> job_;
     std::exception_ptr error_;
-    bool running_ = false;
-    bool stop_ = false;
+    // Written under the mutex; atomic so that a side that spins may look.
+    std::atomic<bool> running_ = false;
+    std::atomic<bool> stop_ = false;
     bool handed_ = false; // the owner's view: run() called, wait() not yet
+    bool spins_ = false;
     std::thread thread_;
 };
 
