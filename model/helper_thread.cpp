@@ -51,8 +51,9 @@ namespace {
 
 // How long a side of a spinning helper's handover looks for the other
 // before it sleeps. Waking a thread that sleeps can take longer on a virtual
-// machine than the job: a block of the file read ahead took the parse's
-// thread 99 waits in one load of the benchmark track, and 3 with this.
+// machine than the job: with a helper that slept between blocks, the parse
+// waited for the block read ahead 99 to 380 times in one load of the
+// benchmark track; 3 to 46 times with this.
 constexpr auto kSpin = std::chrono::microseconds(100);
 
 // Looks until `done` holds or the moment is over, giving the core to any
