@@ -287,6 +287,8 @@ void SceneGraph::save(const std::string& path)
     const std::unique_ptr<platform::OutputFile> target = platform::OutputFile::open(path);
     if (!target)
         throw WriteError("Could not open " + path + " for writing.");
+    // A loaded graph is written back in about the bytes it was read from.
+    target->expect(loadedSize_);
     ByteWriter out;
     out.copyLater();
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(loadedSize_, 2 * kWriteOutAt)));

@@ -75,6 +75,11 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Sets aside room on the disk for about `bytes` in all, where the system
+    // can, before they are written: writes into room set aside take less
+    // time. The file's size stays what was written; room not written is
+    // given back when the file is closed. Nothing fails here.
+    void expect(std::uint64_t bytes);
     // Writes all of `bytes` after what was written before; false when the
     // system took fewer.
     bool write(std::string_view bytes);
@@ -88,8 +93,13 @@ private:
     {
     }
 
+    // Gives back the room set aside past what was written.
+    void trimRoom() noexcept;
+
     std::intptr_t handle_;
     bool open_ = true;
+    std::uint64_t written_ = 0;
+    std::uint64_t room_ = 0; // set aside by expect()
 };
 
 // Whether a referenced file is there: `path` opens for reading and is not a

@@ -11,8 +11,10 @@
 #include <emscripten/emscripten.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "platform/platform.h"
@@ -199,17 +201,47 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path)
 
 OutputFile::~OutputFile()
 {
-    if (open_)
+    if (open_) {
+        trimRoom();
         ::close(static_cast<int>(handle_));
+    }
+}
+
+void OutputFile::expect(std::uint64_t bytes)
+{
+#if defined(__linux__)
+    // Kept to the size written, so that a reader of the file meanwhile sees
+    // no bytes that were never written. A file system without the call, a
+    // pipe or a device refuses it, and the writes go on as they would.
+    if (bytes > written_ && bytes <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())
+        && ::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(written_),
+               static_cast<off_t>(bytes - written_))
+            == 0)
+        room_ = std::max(room_, bytes);
+#else
+    (void)bytes;
+#endif
 }
 
 bool OutputFile::write(std::string_view bytes)
 {
-    return writeAll(static_cast<int>(handle_), bytes);
+    if (!writeAll(static_cast<int>(handle_), bytes))
+        return false;
+    written_ += bytes.size();
+    return true;
+}
+
+void OutputFile::trimRoom() noexcept
+{
+    // Cutting the file at its own size frees the blocks set aside past it.
+    if (room_ > written_)
+        (void)::ftruncate(static_cast<int>(handle_), static_cast<off_t>(written_));
+    room_ = 0;
 }
 
 bool OutputFile::close()
 {
+    trimRoom();
     open_ = false;
     return ::close(static_cast<int>(handle_)) == 0;
 }

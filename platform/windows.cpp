@@ -218,6 +218,11 @@ OutputFile::~OutputFile()
         ::CloseHandle(asHandle(handle_));
 }
 
+// Nothing is set aside here: the writes go as they did.
+void OutputFile::expect(std::uint64_t) { }
+
+void OutputFile::trimRoom() noexcept { }
+
 bool OutputFile::write(std::string_view bytes)
 {
     return writeAll(asHandle(handle_), bytes);

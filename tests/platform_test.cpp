@@ -3,6 +3,10 @@
 // scene-graph files as bytes, and only regular files loaded.
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/stat.h>
+#endif
+
 #include "frontend/probe.h"
 #include "platform/platform.h"
 #include "tests/fixture/bytes.h"
@@ -89,6 +93,68 @@ TEST(Platform, WriteFileWritesBytes)
     EXPECT_EQ(readFile(dir / "out.bin"), "x");
     EXPECT_EQ(platform::writeFile(dir.path().string(), "x"), platform::WriteStatus::NotOpened);
     EXPECT_EQ(platform::writeFile((dir / "no-such-folder" / "out.bin").string(), "x"), platform::WriteStatus::NotOpened);
+}
+
+// Room set aside for a file's writes is given back when it is closed, or
+// released unclosed after a failed write: the file takes on the disk what
+// was written, whatever was expected. Meanwhile its size is what was written.
+TEST(Platform, OutputFileGivesBackRoomNotWritten)
+{
+    fixture::TempDir dir;
+    constexpr std::uint64_t kExpected = std::uint64_t { 8 } << 20;
+    const std::string written(100000, 'x');
+    // The disk's blocks the file takes, where the system says (0 elsewhere).
+    const auto taken = [](const fs::path& path) -> std::uint64_t {
+#if defined(__linux__)
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0)
+            return static_cast<std::uint64_t>(status.st_blocks) * 512;
+#else
+        (void)path;
+#endif
+        return 0;
+    };
+    struct Case {
+        const char* name;
+        std::uint64_t expected;
+        std::size_t pieces; // of `written` each
+        bool closed;
+    };
+    for (const Case& c : {
+             Case { "fewer than expected", kExpected, 1, true },
+             Case { "more than expected", 1000, 3, true },
+             Case { "released without close", kExpected, 2, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir / "out.bin";
+        {
+            const std::unique_ptr<platform::OutputFile> file = platform::OutputFile::open(path.string());
+            ASSERT_TRUE(file);
+            file->expect(c.expected);
+            for (std::size_t i = 0; i < c.pieces; ++i)
+                ASSERT_TRUE(file->write(written));
+            EXPECT_EQ(fs::file_size(path), c.pieces * written.size());
+            if (c.closed) {
+                EXPECT_TRUE(file->close());
+            }
+        }
+        EXPECT_EQ(readFile(path), [&] {
+            std::string all;
+            for (std::size_t i = 0; i < c.pieces; ++i)
+                all += written;
+            return all;
+        }());
+        EXPECT_LT(taken(path), c.pieces * written.size() + (std::uint64_t { 1 } << 20));
+    }
+
+    // Where nothing can be set aside, the writes go on as ever.
+    if (fs::exists("/dev/null")) {
+        const std::unique_ptr<platform::OutputFile> null = platform::OutputFile::open("/dev/null");
+        ASSERT_TRUE(null);
+        null->expect(kExpected);
+        EXPECT_TRUE(null->write(written));
+        EXPECT_TRUE(null->close());
+    }
 }
 
 // A stored name reaches the system as the bytes it was stored as, whatever
