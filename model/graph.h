@@ -311,6 +311,9 @@ private:
     // While save() writes: where what the writer holds goes whenever it
     // grows past a block.
     SaveTarget* target_ = nullptr;
+    // While save() writes in pieces: where the numbering pass notes the end
+    // of each object's positions.
+    std::vector<std::uint32_t>* ends_ = nullptr;
     // The objects whose bodies are being read, outermost first. A failed load
     // leaves it as it was when the error was raised.
     std::vector<std::pair<std::uint32_t, const GraphNode*>> reading_;

@@ -7,6 +7,7 @@
 
 #include "model/grouping.h"
 #include "tests/fixture/bytes.h"
+#include "tests/fixture/grouping.h"
 #include "tests/fixture/support.h"
 
 namespace {
@@ -185,6 +186,83 @@ TEST(Writer, SaveReportsATargetItCannotWrite)
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_THROW(graph.save("/dev/full"), WriteError);
     }
+}
+
+// A graph of 2^18 table entries or more is saved in pieces, on helper
+// threads: a group of 5000 objects, more positions than one piece takes,
+// then 700 groups of 400, whose first children refer again to objects
+// written before them (in the large group, and in the group before), then
+// a Transform of a new type over 5000 more, the first of them the object
+// written last.
+Bytes groupsInPieces()
+{
+    Bytes file;
+    constexpr std::uint32_t kGroups = 700;
+    constexpr std::uint32_t kEach = 400;
+    fixture::groupStart(file, kGroups + 2, "top");
+    fixture::groupStart(file, 5000, "large");
+    std::vector<std::uint32_t> large;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        large.push_back(file.next());
+        file.object("EmptyDescriptor", "l" + std::to_string(i));
+    }
+    std::uint32_t lastOfGroupBefore = large.back();
+    for (std::uint32_t group = 0; group < kGroups; ++group) {
+        fixture::groupStart(file, kEach, "g" + std::to_string(group));
+        file.ref(large[group * 7]);
+        file.ref(lastOfGroupBefore);
+        for (std::uint32_t i = 2; i < kEach; ++i) {
+            lastOfGroupBefore = file.next();
+            file.object("EmptyDescriptor", std::to_string(group) + "." + std::to_string(i));
+        }
+    }
+    fixture::transformStart(file);
+    fixture::groupStart(file, 5000, "last");
+    file.ref(lastOfGroupBefore);
+    for (std::uint32_t i = 1; i < 5000; ++i)
+        file.object("EmptyDescriptor");
+    return file;
+}
+
+TEST(WriterInPieces, SaveGivesTheFileBack)
+{
+    fixture::TempDir dir;
+    const Bytes file = groupsInPieces();
+    SceneGraph graph = fixture::load(file);
+    ASSERT_GE(graph.nodes.size(), std::size_t { 1 } << 18);
+    const std::vector<std::string> table = tableOf(graph);
+    for (int round = 0; round < 2; ++round) {
+        graph.save((dir / "out.3do").string());
+        EXPECT_EQ(fixture::readFile(dir / "out.3do"), file.str());
+        EXPECT_EQ(tableOf(graph), table);
+    }
+    // The same bytes as a write in one piece.
+    EXPECT_EQ(graph.serialize(), file.str());
+}
+
+// A piece that fails to be written fails the save, and leaves the graph as
+// a load leaves it; so does a target whose writes fail.
+TEST(WriterInPieces, AFailureLeavesTheGraphAsItWas)
+{
+    fixture::TempDir dir;
+    const Bytes file = groupsInPieces();
+    SceneGraph graph = fixture::load(file);
+    auto& groups = static_cast<Group&>(*graph.root->object()->data()).children;
+    auto& middle = static_cast<Group&>(*groups[350]->object()->data()).children;
+    const NodeRef kept = middle[200];
+    middle[200] = graph.nodes[2]; // a descriptor where an object was
+    try {
+        graph.save((dir / "out.3do").string());
+        FAIL();
+    } catch (const FormatError& error) {
+        EXPECT_STREQ(error.what(), "Attempted to write descriptor node as object or null node.");
+    }
+    middle[200] = kept;
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_THROW(graph.save("/dev/full"), WriteError);
+    }
+    graph.save((dir / "out.3do").string());
+    EXPECT_EQ(fixture::readFile(dir / "out.3do"), file.str());
 }
 
 } // namespace
