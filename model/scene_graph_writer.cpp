@@ -107,12 +107,12 @@ public:
             if (pieces->makers_.size() < 2 || !pieces->writer_)
                 return nullptr;
             pieces->ends.resize(tableSize);
+            for (const auto& maker : pieces->makers_)
+                maker->run([raw = pieces.get()] { raw->make(); });
+            pieces->writer_->run([raw = pieces.get()] { raw->writeOutInOrder(); });
         } catch (const std::bad_alloc&) {
-            return nullptr;
+            return nullptr; // the helpers at work see the pieces stopped, and end
         }
-        for (const auto& maker : pieces->makers_)
-            maker->run([raw = pieces.get()] { raw->make(); });
-        pieces->writer_->run([raw = pieces.get()] { raw->writeOutInOrder(); });
         return pieces;
     }
 
