@@ -4,7 +4,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -52,24 +51,6 @@ private:
     bool spins_ = false;
     std::thread thread_;
 };
-
-// How long a side of a spinning helper's handover looks for the other
-// before it sleeps. Waking a thread that sleeps can take longer on a virtual
-// machine than the job: with a helper that slept between blocks, the parse
-// waited for the block read ahead 99 to 380 times in one load of the
-// benchmark track; 3 to 46 times with this.
-inline constexpr auto kSpin = std::chrono::microseconds(100);
-
-// Looks until `done` holds or the moment is over, giving the core to any
-// thread that is ready to run meanwhile. The side that spins takes the
-// mutex after it all the same: that is what orders the other side's writes.
-template <class Done>
-void spinUntil(Done done)
-{
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    while (!done() && std::chrono::steady_clock::now() < until)
-        std::this_thread::yield();
-}
 
 // Calls `work(part, from, to)` for each of `parts` even parts of [first,
 // last), in parts of their own, and returns when all are done: the first

@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -162,7 +161,7 @@ public:
     {
         std::unique_lock lock(mutex_);
         closeRun();
-        cv_.wait(lock, [this] { return failed_ || std::all_of(order_.begin(), order_.end(), [](const Piece* piece) { return piece->made.load(); }); });
+        cv_.wait(lock, [this] { return failed_ || std::all_of(order_.begin(), order_.end(), [](const Piece* piece) { return piece->made; }); });
         raiseFailure();
     }
 
@@ -213,8 +212,7 @@ private:
         std::vector<GraphNode*> run; // empty for the writer's own bytes
         std::int32_t first = 0; // the position of the run's first object
         std::size_t positions = 0;
-        // Stored under the lock; atomic so that the writer may look first.
-        std::atomic<bool> made = false;
+        bool made = false;
         std::exception_ptr error;
     };
 
@@ -315,27 +313,17 @@ private:
         }
     }
 
-    // The writer's work: each piece, once made, written out in order. The
-    // next piece is most often made a moment after the last one is out, and
-    // waking up for each would cost more than that: the writer looks for a
-    // while before it sleeps.
+    // The writer's work: each piece, once made, written out in order.
     void writeOutInOrder()
     {
         for (;;) {
             Piece* piece = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                cv_.wait(lock, [this] { return failed_ || !order_.empty() || closed_; });
+                cv_.wait(lock, [this] { return failed_ || (!order_.empty() && order_.front()->made) || (closed_ && order_.empty()); });
                 if (failed_ || order_.empty())
                     return;
                 piece = order_.front();
-            }
-            spinUntil([piece] { return piece->made.load(std::memory_order_relaxed); });
-            {
-                std::unique_lock lock(mutex_);
-                cv_.wait(lock, [this, piece] { return failed_ || piece->made; });
-                if (failed_)
-                    return;
             }
             if (piece->error) {
                 fail(piece->error);
