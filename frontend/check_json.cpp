@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/consistency.h"
+#include "frontend/json_object.h"
 #include "frontend/latin1.h"
 #include "frontend/messages.h"
 
@@ -39,55 +40,61 @@ Json errorJson(const LoadError& error)
 Json findingsJson(const std::vector<Finding>& findings, bool indent)
 {
     Json list = Json::array();
+    list.get_ref<Json::array_t&>().reserve(findings.size());
     for (const Finding& finding : findings) {
-        Json json { { "kind", kindName(finding.kind) }, { "code", findingCode(finding) },
-            { "text", text(findingText(finding, indent)) } };
+        Json json = objectWithRoom(10);
+        put(json, "kind", kindName(finding.kind));
+        put(json, "code", findingCode(finding));
+        put(json, "text", text(findingText(finding, indent)));
         if (finding.node) {
-            json["node"] = { { "index", finding.node->index }, { "descriptor", text(finding.node->descriptor) },
-                { "offset", finding.node->offset } };
+            Json node = objectWithRoom(3);
+            put(node, "index", finding.node->index);
+            put(node, "descriptor", text(finding.node->descriptor));
+            put(node, "offset", finding.node->offset);
+            put(json, "node", std::move(node));
         }
         if (finding.baseline)
-            json["baseline"] = true;
+            put(json, "baseline", true);
         switch (finding.kind) {
         case FindingKind::InvalidRoot:
         case FindingKind::NoVisualGeometry:
-            json["descriptor"] = text(finding.descriptor);
+            put(json, "descriptor", text(finding.descriptor));
             break;
         case FindingKind::MissingMip:
         case FindingKind::Missing3do:
         case FindingKind::TrackObject:
-            json["name"] = text(finding.name);
-            json["shared"] = finding.shared;
-            json["probed"] = text(finding.probed);
+            put(json, "name", text(finding.name));
+            put(json, "shared", finding.shared);
+            put(json, "probed", text(finding.probed));
             if (finding.object && finding.object->error)
-                json["error"] = errorJson(*finding.object->error);
+                put(json, "error", errorJson(*finding.object->error));
             else if (finding.object)
-                json["findings"] = findingsJson(finding.object->findings, true);
+                put(json, "findings", findingsJson(finding.object->findings, true));
             break;
         case FindingKind::MissingPath:
         case FindingKind::MissingAudio:
-            json["name"] = text(finding.name);
+            put(json, "name", text(finding.name));
             break;
         case FindingKind::NameCase:
-            json["name"] = text(finding.name);
-            json["file"] = fileTypeName(finding.reference);
+            put(json, "name", text(finding.name));
+            put(json, "file", fileTypeName(finding.reference));
             if (finding.reference == FindingKind::MissingMip || finding.reference == FindingKind::Missing3do)
-                json["shared"] = finding.shared;
-            json["onDisk"] = text(finding.onDisk);
+                put(json, "shared", finding.shared);
+            put(json, "onDisk", text(finding.onDisk));
             break;
         case FindingKind::Inconsistent:
-            json["field"] = fieldPath(*finding.inconsistency);
-            json["value"] = measureJson(finding.inconsistency->value);
-            json["bound"] = measureJson(finding.inconsistency->bound);
+            put(json, "field", fieldPath(*finding.inconsistency));
+            put(json, "value", measureJson(finding.inconsistency->value));
+            put(json, "bound", measureJson(finding.inconsistency->bound));
             break;
         }
         if (!finding.elsewhere.empty())
-            json["elsewhere"] = text(finding.elsewhere);
+            put(json, "elsewhere", text(finding.elsewhere));
         if (!finding.candidates.empty()) {
             Json candidates = Json::array();
             for (const std::string& candidate : finding.candidates)
                 candidates.push_back(text(candidate));
-            json["candidates"] = std::move(candidates);
+            put(json, "candidates", std::move(candidates));
         }
         list.push_back(std::move(json));
     }
@@ -118,15 +125,14 @@ std::string nested(const Json& json, int depth)
 
 Json checkJsonRecord(const std::string& path, const FileReport& report)
 {
-    Json json {
-        { "path", text(path) },
-        { "status", statusName(report.status) },
-        { "root", report.root ? text(*report.root) : Json(nullptr) },
-        { "report", text(report.text) },
-        { "findings", findingsJson(report.findings, false) },
-    };
+    Json json = objectWithRoom(6);
+    put(json, "path", text(path));
+    put(json, "status", statusName(report.status));
+    put(json, "root", report.root ? text(*report.root) : Json(nullptr));
+    put(json, "report", text(report.text));
+    put(json, "findings", findingsJson(report.findings, false));
     if (report.error)
-        json["error"] = errorJson(*report.error);
+        put(json, "error", errorJson(*report.error));
     return json;
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "frontend/findings.h"
+#include "frontend/json_object.h"
 #include "frontend/messages.h"
 #include "frontend/meshtool.h"
 #include "platform/platform.h"
@@ -153,9 +154,14 @@ Json notesOf(const Json& finding)
     return notes;
 }
 
-Json lineOf(const std::string& code, const std::string& line, Json notes)
+Json lineOf(const std::string& code, std::string line, Json notes)
 {
-    return { { "code", code }, { "severity", code.empty() ? "" : severityName(severityOf(code)) }, { "line", line }, { "notes", std::move(notes) } };
+    Json json = objectWithRoom(7);
+    put(json, "code", code);
+    put(json, "severity", code.empty() ? "" : severityName(severityOf(code)));
+    put(json, "line", std::move(line));
+    put(json, "notes", std::move(notes));
+    return json;
 }
 
 // The gravest severity of a track object's lines: its error, or the gravest
@@ -206,7 +212,7 @@ Json findingView(const Json& finding)
     if (kind != kindName(FindingKind::TrackObject)) {
         Json view = lineOf(code, firstLine(given(finding["text"])), notesOf(finding));
         const std::optional<FindingKind> named = kindNamed(kind);
-        view["fixable"] = named && mendedByFix(*named, finding.contains("elsewhere"));
+        put(view, "fixable", named && mendedByFix(*named, finding.contains("elsewhere")));
         return view;
     }
     // A track object: its name, as grave as the gravest of its lines, with
@@ -216,13 +222,13 @@ Json findingView(const Json& finding)
     view["severity"] = gravest ? severityName(*gravest) : "";
     const std::string entry = setPath(latin1Bytes(finding["probed"].get<std::string>()));
     if (!entry.empty())
-        view["entry"] = asGiven(entry);
+        put(view, "entry", asGiven(entry));
     Json lines = Json::array();
     if (finding.contains("error"))
         lines.push_back(lineOf(finding["error"]["code"].get<std::string>(), given(finding["error"]["message"]), Json::array()));
     for (const Json& own : finding.value("findings", Json::array()))
         lines.push_back(lineOf(own["code"].get<std::string>(), trimmed(given(own["text"])), notesOf(own)));
-    view["lines"] = std::move(lines);
+    put(view, "lines", std::move(lines));
     return view;
 }
 
@@ -294,7 +300,7 @@ int checkedNameKind(std::string_view path)
     return path.back() == 'f' || path.back() == 'F' ? 2 : 1;
 }
 
-std::string pageFileView(const CheckedFile& file)
+PageFileView pageFileView(const CheckedFile& file)
 {
     Json parsed;
     const Json& record = recordOf(file, parsed);
@@ -325,7 +331,9 @@ std::string pageFileView(const CheckedFile& file)
             [](const Json& finding) { return finding.value("fixable", false); });
     });
     view["groups"] = std::move(grouped);
-    return view.dump();
+    const Json entry { { "status", status }, { "verdict", verdict.label }, { "needsFixing", verdict.needsFixing },
+        { "broken", view["broken"] }, { "fixable", view["fixable"] } };
+    return { view.dump(), entry.dump() };
 }
 
 std::string stoppedMessage(std::string_view said)

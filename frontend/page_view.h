@@ -29,8 +29,14 @@ std::string asGiven(std::string_view bytes);
 int checkedNameKind(std::string_view path);
 
 // The page's view of one checked file, from its member of check's JSON
-// report: a JSON object (see page_view.cpp).
-std::string pageFileView(const CheckedFile& file);
+// report: a JSON object (see page_view.cpp); and, as one of its own, the
+// few of its fields that the file's entry in the list shows at once, for
+// the page to read without the whole view.
+struct PageFileView {
+    std::string view;
+    std::string entry; // {status, verdict, needsFixing, broken, fixable}
+};
+PageFileView pageFileView(const CheckedFile& file);
 
 // The error of a file whose worker stopped on it, from what the browser
 // said: a shortage of memory as the native check reports it.

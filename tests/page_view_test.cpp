@@ -20,7 +20,7 @@ using Json = nlohmann::json;
 
 Json fileView(const meshprobe::CheckedFile& file)
 {
-    return Json::parse(meshprobe::pageFileView(file));
+    return Json::parse(meshprobe::pageFileView(file).view);
 }
 
 TEST(PageView, TextAsGiven)
@@ -98,9 +98,17 @@ TEST(PageView, VerdictsGroupsAndSummary)
     // give the same view.
     for (meshprobe::CheckedFile part : parts) {
         ASSERT_TRUE(part.record) << part.path;
-        const std::string kept = meshprobe::pageFileView(part);
+        const meshprobe::PageFileView kept = meshprobe::pageFileView(part);
         part.record.reset();
-        EXPECT_EQ(meshprobe::pageFileView(part), kept) << part.path;
+        const meshprobe::PageFileView again = meshprobe::pageFileView(part);
+        EXPECT_EQ(again.view, kept.view) << part.path;
+        EXPECT_EQ(again.entry, kept.entry) << part.path;
+        // The entry's fields are the view's own.
+        const Json view = Json::parse(kept.view);
+        const Json entry = Json::parse(kept.entry);
+        for (const char* field : { "status", "verdict", "needsFixing", "broken", "fixable" })
+            EXPECT_EQ(entry[field], view[field]) << part.path << ' ' << field;
+        EXPECT_EQ(entry.size(), 5u) << part.path;
     }
 
     const Json set = Json::parse(meshprobe::pageSetView(parts, meshprobe::assembleCheck(parts)));

@@ -34,6 +34,7 @@ namespace {
 std::string out;
 std::string err;
 std::string view;
+std::string entry; // of a file checked: its entry's fields of the view
 
 // The listings of folders, one finder per name rule, kept from one file to
 // the next of the set laid out: a folder of many files is listed once, not
@@ -208,7 +209,9 @@ EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact,
     if (!finder)
         finder = std::make_unique<meshprobe::FileFinder>(exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
     meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, *finder, validate != 0, configured.filter, configured.failOn);
-    view = meshprobe::pageFileView(file);
+    meshprobe::PageFileView shown = meshprobe::pageFileView(file);
+    view = std::move(shown.view);
+    entry = std::move(shown.entry);
     out = std::move(file.json);
     err = std::move(file.text);
     return packed(file);
@@ -230,7 +233,9 @@ EMSCRIPTEN_KEEPALIVE int failedOne(const char* path, std::size_t size, const cha
     meshprobe::CheckedFile file = meshprobe::failedFile(std::string(path, size),
         meshprobe::stoppedMessage(std::string_view(message, messageSize)), configured.failOn);
     file.filtered = configured.filter.active();
-    view = meshprobe::pageFileView(file);
+    meshprobe::PageFileView shown = meshprobe::pageFileView(file);
+    view = std::move(shown.view);
+    entry = std::move(shown.entry);
     out = std::move(file.json);
     err = std::move(file.text);
     return packed(file);
@@ -363,6 +368,8 @@ EMSCRIPTEN_KEEPALIVE int listFiles(int exact)
 
 EMSCRIPTEN_KEEPALIVE const char* viewData() { return view.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t viewSize() { return view.size(); }
+EMSCRIPTEN_KEEPALIVE const char* entryData() { return entry.data(); }
+EMSCRIPTEN_KEEPALIVE std::size_t entrySize() { return entry.size(); }
 EMSCRIPTEN_KEEPALIVE const char* outData() { return out.data(); }
 EMSCRIPTEN_KEEPALIVE std::size_t outSize() { return out.size(); }
 EMSCRIPTEN_KEEPALIVE const char* errData() { return err.data(); }

@@ -327,12 +327,12 @@ async function holdTrackObjects(track) {
 // the whole check takes from it, as the module's checkOne returns it. The
 // view goes as its bytes, which the page reads when it shows the file's
 // report, and the few of its fields that the file's entry shows at once as
-// `entry`: thousands of views as objects took the page's thread a while to
-// receive.
+// `entry`, which the module gives apart: thousands of views as objects took
+// the page's thread a while to receive, and reading each whole here to take
+// those fields took the workers a sixth of their time.
 function part(packed) {
-    const bytes = viewBytes();
-    const { status, verdict, needsFixing, broken, fixable } = JSON.parse(fromUtf8.decode(bytes));
-    return { packed, json: output(), text: errors(), entry: { status, verdict, needsFixing, broken, fixable }, view: bytes };
+    const entry = JSON.parse(fromUtf8.decode(module.HEAPU8.subarray(module._entryData(), module._entryData() + module._entrySize())));
+    return { packed, json: output(), text: errors(), entry, view: viewBytes() };
 }
 
 // Files read ahead of their checks, at most this many and (beyond the next
