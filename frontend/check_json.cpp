@@ -101,26 +101,6 @@ Json findingsJson(const std::vector<Finding>& findings, bool indent)
     return list;
 }
 
-// `json` laid out as a member nested `depth` levels deep in the document.
-std::string nested(const Json& json, int depth)
-{
-    const std::string layout = json.dump(2);
-    const std::string indent(static_cast<std::size_t>(2 * depth), ' ');
-    std::string shifted;
-    shifted.reserve(layout.size() + layout.size() / 8);
-    // A laid-out document has line breaks only between its tokens: strings
-    // hold theirs as escapes. Copied a line at a time.
-    for (std::size_t start = 0; start < layout.size();) {
-        const std::size_t end = std::min(layout.find('\n', start), layout.size());
-        shifted.append(layout, start, end - start);
-        if (end == layout.size())
-            break;
-        shifted.append(1, '\n').append(indent);
-        start = end + 1;
-    }
-    return shifted;
-}
-
 } // namespace
 
 Json checkJsonRecord(const std::string& path, const FileReport& report)
@@ -138,7 +118,7 @@ Json checkJsonRecord(const std::string& path, const FileReport& report)
 
 std::string checkJsonMember(const Json& record)
 {
-    return nested(record, 2);
+    return laidOutAt(record, 2);
 }
 
 std::string checkJsonFile(const std::string& path, const FileReport& report)
@@ -174,7 +154,7 @@ std::string CheckJsonDocument::end(const CheckSummary& summary) const
     }
     if (summary.filtered)
         json["ignored"] = summary.ignored;
-    return std::string(any_ ? "\n  ]" : "]") + ",\n  \"summary\": " + nested(json, 1) + "\n}\n";
+    return std::string(any_ ? "\n  ]" : "]") + ",\n  \"summary\": " + laidOutAt(json, 1) + "\n}\n";
 }
 
 namespace {

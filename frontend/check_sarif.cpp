@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "frontend/check_problems.h"
 #include "frontend/check_writer.h"
+#include "frontend/json_object.h"
 #include "frontend/latin1.h"
 
 namespace meshprobe {
@@ -97,39 +100,57 @@ public:
             }
             // Code scanning places only results whose region has a line; a
             // binary file is one line, and the byte offset says where on it.
-            Json region { { "startLine", 1 } };
+            Json region = objectWithRoom(2);
+            put(region, "startLine", 1);
             if (problem.located)
-                region["byteOffset"] = problem.offset;
-            Json location { { "physicalLocation",
-                { { "artifactLocation", { { "uri", pathUri(path) } } }, { "region", std::move(region) } } } };
+                put(region, "byteOffset", problem.offset);
+            Json artifact = objectWithRoom(1);
+            put(artifact, "uri", pathUri(path));
+            Json physical = objectWithRoom(2);
+            put(physical, "artifactLocation", std::move(artifact));
+            put(physical, "region", std::move(region));
+            Json location = objectWithRoom(2);
+            put(location, "physicalLocation", std::move(physical));
             if (!problem.nodes.empty()) {
                 std::string chain;
                 for (const std::string& node : problem.nodes)
                     chain += (chain.empty() ? "" : " > ") + node;
-                location["logicalLocations"] = Json::array(
-                    { { { "name", latin1ToUtf8(problem.nodes.back()) }, { "fullyQualifiedName", latin1ToUtf8(chain) },
-                        { "kind", "object" } } });
+                Json logical = objectWithRoom(3);
+                put(logical, "name", latin1ToUtf8(problem.nodes.back()));
+                put(logical, "fullyQualifiedName", latin1ToUtf8(chain));
+                put(logical, "kind", "object");
+                Json logicals = Json::array();
+                logicals.push_back(std::move(logical));
+                put(location, "logicalLocations", std::move(logicals));
             }
-            Json result {
-                { "ruleId", problem.entry->code },
-                { "ruleIndex", rule->second },
-                { "level", severityName(problem.level) },
-                { "message", { { "text", latin1ToUtf8(problem.message) } } },
-                { "locations", Json::array({ std::move(location) }) },
-            };
+            Json message = objectWithRoom(1);
+            put(message, "text", latin1ToUtf8(problem.message));
+            Json locations = Json::array();
+            locations.push_back(std::move(location));
+            Json result = objectWithRoom(7);
+            put(result, "ruleId", problem.entry->code);
+            put(result, "ruleIndex", rule->second);
+            put(result, "level", severityName(problem.level));
+            put(result, "message", std::move(message));
+            put(result, "locations", std::move(locations));
             // GitHub matches alerts by primaryLocationLineHash, which it would
             // otherwise compute from the "line" of a binary file.
             const std::string print = fingerprint(path, problem);
-            result["partialFingerprints"] = { { "meshprobe/v1", print },
-                { "primaryLocationLineHash", print + ":" + std::to_string(++turns[print]) } };
+            Json prints = objectWithRoom(2);
+            put(prints, "meshprobe/v1", print);
+            put(prints, "primaryLocationLineHash", print + ":" + std::to_string(++turns[print]));
+            put(result, "partialFingerprints", std::move(prints));
             if (baselineGiven_)
-                result["baselineState"] = problem.baseline ? "unchanged" : "new";
-            results_.push_back(std::move(result));
+                put(result, "baselineState", problem.baseline ? "unchanged" : "new");
+            results_.push_back(laidOutAt(result, kResultDepth));
         }
     }
 
     void end(const CheckSummary&) override
     {
+        // The document without its results, which go where its empty list of
+        // them is, as a library lays a list out: each result laid out as it
+        // came, not held as an object.
         const Json document {
             { "$schema", "https://json.schemastore.org/sarif-2.1.0.json" },
             { "version", "2.1.0" },
@@ -138,19 +159,37 @@ public:
                     { "tool",
                         { { "driver",
                             { { "name", "meshtool" }, { "version", MESHPROBE_VERSION },
-                                { "rules", rules_ } } } } },
+                                { "rules", std::move(rules_) } } } } },
                     { "columnKind", "unicodeCodePoints" },
-                    { "results", results_ },
+                    { "results", Json::array() },
                 } }) },
         };
-        out_ << document.dump(2) << '\n';
+        const std::string layout = document.dump(2);
+        // The results are the document's last member: nothing after them
+        // names them, and a string that did would hold its quotes escaped.
+        constexpr std::string_view empty = "\"results\": []";
+        const std::size_t at = layout.rfind(empty) + empty.size() - 1;
+        out_.write(layout.data(), static_cast<std::streamsize>(at - 1));
+        if (results_.empty()) {
+            out_ << "[]";
+        } else {
+            const std::string indent(2 * kResultDepth, ' ');
+            out_ << "[\n" << indent;
+            for (std::size_t i = 0; i < results_.size(); ++i)
+                out_ << (i == 0 ? "" : ",\n" + indent) << results_[i];
+            out_ << '\n' << std::string(2 * (kResultDepth - 1), ' ') << ']';
+        }
+        out_.write(layout.data() + at + 1, static_cast<std::streamsize>(layout.size() - at - 1));
+        out_ << '\n';
     }
 
 private:
     std::ostream& out_;
     bool baselineGiven_;
+    // The depth of a result in the document: runs, its run, results, itself.
+    static constexpr int kResultDepth = 4;
     Json rules_ = Json::array();
-    Json results_ = Json::array();
+    std::vector<std::string> results_; // each laid out at its depth
     std::map<std::string, std::size_t> ruleIndex_;
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -25,5 +26,10 @@ inline void put(nlohmann::ordered_json& object, const char* name, nlohmann::orde
 {
     object.get_ref<nlohmann::ordered_json::object_t&>().emplace_back(name, std::move(value));
 }
+
+// `json` laid out with an indent of 2 as a value nested `depth` levels deep
+// in a document laid out so: every line after its first indented by `depth`
+// levels more.
+std::string laidOutAt(const nlohmann::ordered_json& json, int depth);
 
 } // namespace meshprobe

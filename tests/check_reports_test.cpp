@@ -76,6 +76,36 @@ TEST(CheckReports, SarifFingerprintFollowsTheFindingWhereverItMoves)
     }
 }
 
+// The SARIF report is laid out as the JSON library lays out the same
+// document, with no result, one and several, after files with none; the
+// writer puts each result in place as it came.
+TEST(CheckReports, SarifLaidOutAsTheLibraryLaysItOut)
+{
+    fixture::TempDir dir;
+    writeFile(dir / "here.mip", "x");
+    writeFile(dir / "clean.3do", group({ "here.mip" }));
+    writeFile(dir / "one.3do", group({ "gone.mip" }));
+    writeFile(dir / "three.3do", group({ "gone.mip", "lost.mip", "gone.mip" }));
+    struct Case {
+        std::vector<std::string> paths;
+        std::size_t results;
+    };
+    for (const Case& c : std::vector<Case> {
+             { { "clean.3do" }, 0 },
+             { { "clean.3do", "one.3do" }, 1 },
+             { { "one.3do", "clean.3do", "three.3do" }, 4 },
+         }) {
+        SCOPED_TRACE(c.paths.back());
+        std::vector<std::string> args { "check", "--format", "sarif" };
+        args.insert(args.end(), c.paths.begin(), c.paths.end());
+        const fixture::RunResult run = fixture::runInProcess("meshtool", args,
+            [&](const auto& argv, auto& out, auto& err) { return meshprobe::runMeshtool(argv, out, err, false, dir.path()); });
+        const nlohmann::ordered_json document = nlohmann::ordered_json::parse(run.out);
+        EXPECT_EQ(document["runs"][0]["results"].size(), c.results);
+        EXPECT_EQ(run.out, document.dump(2) + "\n");
+    }
+}
+
 // Every form but text goes to standard output as its --output file holds it,
 // "\n" line ends included; text keeps the system's line ends.
 TEST(CheckReports, StandardOutputHoldsTheReportFilesBytes)
