@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -142,15 +141,14 @@ public:
             put(result, "partialFingerprints", std::move(prints));
             if (baselineGiven_)
                 put(result, "baselineState", problem.baseline ? "unchanged" : "new");
-            results_.push_back(laidOutAt(result, kResultDepth));
+            results_.add(result);
         }
     }
 
     void end(const CheckSummary&) override
     {
         // The document without its results, which go where its empty list of
-        // them is, as a library lays a list out: each result laid out as it
-        // came, not held as an object.
+        // them is: each result was laid out as it came, not held as an object.
         const Json document {
             { "$schema", "https://json.schemastore.org/sarif-2.1.0.json" },
             { "version", "2.1.0" },
@@ -168,28 +166,20 @@ public:
         // The results are the document's last member: nothing after them
         // names them, and a string that did would hold its quotes escaped.
         constexpr std::string_view empty = "\"results\": []";
-        const std::size_t at = layout.rfind(empty) + empty.size() - 1;
-        out_.write(layout.data(), static_cast<std::streamsize>(at - 1));
-        if (results_.empty()) {
-            out_ << "[]";
-        } else {
-            const std::string indent(2 * kResultDepth, ' ');
-            out_ << "[\n" << indent;
-            for (std::size_t i = 0; i < results_.size(); ++i)
-                out_ << (i == 0 ? "" : ",\n" + indent) << results_[i];
-            out_ << '\n' << std::string(2 * (kResultDepth - 1), ' ') << ']';
-        }
-        out_.write(layout.data() + at + 1, static_cast<std::streamsize>(layout.size() - at - 1));
+        const std::size_t at = layout.rfind(empty) + empty.size() - 2;
+        out_.write(layout.data(), static_cast<std::streamsize>(at));
+        results_.finish();
+        out_ << resultsText_;
+        out_.write(layout.data() + at + 2, static_cast<std::streamsize>(layout.size() - at - 2));
         out_ << '\n';
     }
 
 private:
     std::ostream& out_;
     bool baselineGiven_;
-    // The depth of a result in the document: runs, its run, results, itself.
-    static constexpr int kResultDepth = 4;
     Json rules_ = Json::array();
-    std::vector<std::string> results_; // each laid out at its depth
+    std::string resultsText_;
+    LaidOutList results_ { resultsText_, 3 }; // in the document's one run of "runs"
     std::map<std::string, std::size_t> ruleIndex_;
 };
 

@@ -23,4 +23,18 @@ std::string laidOutAt(const nlohmann::ordered_json& json, int depth)
     return shifted;
 }
 
+void LaidOutList::add(const nlohmann::ordered_json& item)
+{
+    text_.append(any_ ? ",\n" : "\n").append(static_cast<std::size_t>(2 * (depth_ + 1)), ' ');
+    text_ += laidOutAt(item, depth_ + 1);
+    any_ = true;
+}
+
+void LaidOutList::finish()
+{
+    if (any_)
+        text_.append(1, '\n').append(static_cast<std::size_t>(2 * depth_), ' ');
+    text_ += ']';
+}
+
 } // namespace meshprobe

@@ -32,4 +32,26 @@ inline void put(nlohmann::ordered_json& object, const char* name, nlohmann::orde
 // levels more.
 std::string laidOutAt(const nlohmann::ordered_json& json, int depth);
 
+// A list laid out as the library lays out a list that opens on a line
+// `depth` levels deep, an item at a time, onto the end of `text`: no item is
+// held as an object, and the owner of `text` may write out and empty it
+// between items.
+class LaidOutList {
+public:
+    LaidOutList(std::string& text, int depth)
+        : text_(text)
+        , depth_(depth)
+    {
+        text_ += '[';
+    }
+    void add(const nlohmann::ordered_json& item);
+    // Ends the list with "]", after the last item or just after "[".
+    void finish();
+
+private:
+    std::string& text_;
+    int depth_;
+    bool any_ = false;
+};
+
 } // namespace meshprobe

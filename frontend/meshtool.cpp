@@ -18,6 +18,7 @@
 #include "frontend/files.h"
 #include "frontend/findings.h"
 #include "frontend/fix.h"
+#include "frontend/json_object.h"
 #include "frontend/messages.h"
 #include "frontend/probe.h"
 #include "model/node_data.h"
@@ -155,7 +156,10 @@ public:
         SceneGraph graph;
         if (!load(path, graph))
             return 255;
-        out_ << (json ? dumpGraphJson(graph) : dumpGraph(graph));
+        if (json)
+            dumpGraphJson(graph, out_);
+        else
+            out_ << dumpGraph(graph);
         return 0;
     }
 
@@ -385,54 +389,71 @@ std::string dumpGraph(SceneGraph& graph)
     return text;
 }
 
-std::string dumpGraphJson(SceneGraph& graph)
+void dumpGraphJson(SceneGraph& graph, std::ostream& out)
 {
     using Json = nlohmann::ordered_json;
     const std::vector<NodeRef> table = graph.nodes;
     std::unordered_map<const GraphNode*, std::size_t> position;
-    Json nodes = Json::array();
+    // Each entry laid out as it is made, and written out a block at a time: a
+    // document of a million nodes held as objects took seven times its own
+    // size in memory.
+    constexpr std::size_t kDumpBlock = 1 << 20;
+    std::string text = "{\n  \"version\": 1,\n  \"nodes\": ";
+    const auto written = [&] {
+        if (text.size() >= kDumpBlock) {
+            out << text;
+            text.clear();
+        }
+    };
+    LaidOutList nodes(text, 1);
     for (std::size_t i = 0; i < table.size(); ++i) {
         position.emplace(table[i].get(), i);
         const NodeRef& node = table[i];
-        Json entry { { "index", i } };
+        Json entry = objectWithRoom(6);
+        put(entry, "index", i);
         switch (node->kind) {
         case NodeKind::Null:
-            entry["kind"] = "null";
+            put(entry, "kind", "null");
             break;
         case NodeKind::Descriptor:
-            entry["kind"] = "descriptor";
-            entry["descriptor"] = latin1ToUtf8(node->descriptor()->name);
-            entry["type"] = node->descriptor()->code;
+            put(entry, "kind", "descriptor");
+            put(entry, "descriptor", latin1ToUtf8(node->descriptor()->name));
+            put(entry, "type", node->descriptor()->code);
             break;
         case NodeKind::Object:
-            entry["kind"] = "object";
-            entry["descriptor"] = latin1ToUtf8(descriptorName(node));
-            entry["name"] = latin1ToUtf8(node->object()->name);
-            entry["body"] = node->object()->data() ? Json(latin1ToUtf8(summarize(*node->object()))) : Json(nullptr);
+            put(entry, "kind", "object");
+            put(entry, "descriptor", latin1ToUtf8(descriptorName(node)));
+            put(entry, "name", latin1ToUtf8(node->object()->name));
+            put(entry, "body", node->object()->data() ? Json(latin1ToUtf8(summarize(*node->object()))) : Json(nullptr));
             break;
         }
-        entry["line"] = latin1ToUtf8(nodeLine(graph, i));
-        nodes.push_back(std::move(entry));
+        put(entry, "line", latin1ToUtf8(nodeLine(graph, i)));
+        nodes.add(entry);
+        written();
     }
+    nodes.finish();
+    text += ",\n  \"tree\": ";
     // The tree in the order of the text listing, one entry per reference
     // with its depth: flat, so that no reader needs to recurse as deep as
     // the file nests.
-    Json tree = Json::array();
+    LaidOutList tree(text, 1);
     graph.visitReferences([&](const NodeRef& node, std::size_t depth, bool first) {
-        Json entry { { "depth", depth } };
+        Json entry = objectWithRoom(4);
+        put(entry, "depth", depth);
         if (node->kind == NodeKind::Null) {
-            entry["node"] = nullptr;
+            put(entry, "node", nullptr);
         } else {
             const auto at = position.find(node.get());
-            entry["node"] = at == position.end() ? Json(nullptr) : Json(at->second);
-            entry["first"] = first;
+            put(entry, "node", at == position.end() ? Json(nullptr) : Json(at->second));
+            put(entry, "first", first);
         }
-        entry["line"] = latin1ToUtf8(treeLine(position, node, first));
-        tree.push_back(std::move(entry));
+        put(entry, "line", latin1ToUtf8(treeLine(position, node, first)));
+        tree.add(entry);
+        written();
     });
     graph.nodes = table;
-    const Json json { { "version", 1 }, { "nodes", std::move(nodes) }, { "tree", std::move(tree) } };
-    return json.dump(2) + "\n";
+    tree.finish();
+    out << text << "\n}\n";
 }
 
 int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress,

@@ -27,8 +27,9 @@ std::string nodeTableHeading(std::size_t entries);
 // The listing of `meshtool dump`: every node-table entry, then the tree.
 std::string dumpGraph(NR2003::SceneGraph& graph);
 
-// The same as JSON (`meshtool dump --json`): the node table and the tree as data.
-std::string dumpGraphJson(NR2003::SceneGraph& graph);
+// The same as JSON (`meshtool dump --json`): the node table and the tree as
+// data, written to `out` as it is made.
+void dumpGraphJson(NR2003::SceneGraph& graph, std::ostream& out);
 
 // One line about an object's body: its version and what it holds.
 std::string summarize(const NR2003::Object& object);

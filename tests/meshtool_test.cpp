@@ -400,6 +400,21 @@ TEST(Meshtool, DumpAsJson)
     // "--json" alone is still the name of the file to dump.
     const RunResult named = meshtool(dir, { "dump", "--json" });
     EXPECT_EQ(named.status, 255);
+
+    // Laid out as the library lays out the document, also when it is
+    // written out in several blocks (a group of 20 000 leaves: 7 MB).
+    writeFile(dir / "many.3do", build([](Bytes& f) {
+        fixture::groupStart(f, 20000, "top");
+        for (int i = 0; i < 20000; ++i)
+            fixture::appNodeObject(f, "leaf");
+    }));
+    for (const char* path : { "shared.3do", "many.3do" }) {
+        SCOPED_TRACE(path);
+        const RunResult laidOut = meshtool(dir, { "dump", "--json", path });
+        ASSERT_EQ(laidOut.status, 0);
+        EXPECT_GT(laidOut.out.size(), std::string_view(path) == "many.3do" ? std::size_t { 2 << 20 } : 0);
+        EXPECT_EQ(laidOut.out, nlohmann::ordered_json::parse(laidOut.out).dump(2) + "\n");
+    }
 }
 
 // A drop on meshtool gives it paths alone: they are checked. A command word

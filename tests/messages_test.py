@@ -20,14 +20,15 @@ LITERAL = re.compile(r'"((?:[^"\\]|\\.)*)"')
 MARK = re.compile(r"\{[a-z]+\}")
 
 # Literals that are not messages: usage and help texts, listings, the
-# summary and headers of check, command-line errors, and names.
+# summary and headers of check, command-line errors, the layout of a JSON
+# document written a piece at a time, and names.
 NOT_MESSAGES = re.compile(
     r"^(Usage|meshprobe Usage|See readme|Exit status|check: |2 usage|Checked |Node table|Tree:|"
     r"meshtool |meshtool: |Run 'meshtool --help|: no such|: no message|N must be|  meshtool|\s|Severity: |Where: |Meaning: |Action: |FORMAT:FILE|REPORT\.json|"
     r"Show this|The same as|The report on|Files and|Files checked|A code such|Print the|Explain a|Check files|"
     r"expected FORMAT|cannot |could not |no such|no message|give a code|is not a report|is a report|is not JSON|"
     r"the baseline|it is a folder|No example| new finding| in the baseline|filename|meshprob |"
-    r"each Code constant|no registry row|\\tfilename|: no body|\] |-> )"
+    r"each Code constant|no registry row|\\tfilename|: no body|\] |-> |\{\n|,\n)"
 )
 
 HELP_CALLS = ("add_option(", "add_flag(", "add_subcommand(", "addCommand(", "plainCommand(", "set_help_flag(",
