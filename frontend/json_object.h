@@ -1,8 +1,10 @@
-// JSON objects built a member at a time, each value moved in, in the order
-// given. The library's braced lists copy every value that they hold (a
-// file's whole list of findings, for one), and its operator[] looks each
-// name up before it adds it: built that way, the JSON report of a file with
-// many findings took a quarter longer.
+// JSON built a piece at a time: objects a member at a time, each value moved
+// in, in the order given, and long lists laid out an item at a time as the
+// library would lay out the whole. The library's braced lists copy every
+// value that they hold (a file's whole list of findings, for one), and its
+// operator[] looks each name up before it adds it: built that way, the JSON
+// report of a file with many findings took a quarter longer. A document held
+// whole as objects takes several times its text in memory.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,8 @@ public:
     {
         text_ += '[';
     }
+    LaidOutList(const LaidOutList&) = delete;
+    LaidOutList& operator=(const LaidOutList&) = delete;
     void add(const nlohmann::ordered_json& item);
     // Ends the list with "]", after the last item or just after "[".
     void finish();

@@ -91,6 +91,19 @@ int packed(const meshprobe::CheckedFile& file)
         | static_cast<int>(std::min<std::size_t>(file.ignored, 0x7ffffff) << 4);
 }
 
+// Keeps the parts of the file just checked for the worker to copy out: its
+// view and its entry's fields, its JSON member and its text; returns its
+// status as checkOne does.
+int keep(meshprobe::CheckedFile& file)
+{
+    meshprobe::PageFileView shown = meshprobe::pageFileView(file);
+    view = std::move(shown.view);
+    entry = std::move(shown.entry);
+    out = std::move(file.json);
+    err = std::move(file.text);
+    return packed(file);
+}
+
 } // namespace
 
 extern "C" {
@@ -209,12 +222,7 @@ EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact,
     if (!finder)
         finder = std::make_unique<meshprobe::FileFinder>(exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
     meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, *finder, validate != 0, configured.filter, configured.failOn);
-    meshprobe::PageFileView shown = meshprobe::pageFileView(file);
-    view = std::move(shown.view);
-    entry = std::move(shown.entry);
-    out = std::move(file.json);
-    err = std::move(file.text);
-    return packed(file);
+    return keep(file);
 }
 
 // Forgets the listings of folders and the configuration: the files laid
@@ -233,12 +241,7 @@ EMSCRIPTEN_KEEPALIVE int failedOne(const char* path, std::size_t size, const cha
     meshprobe::CheckedFile file = meshprobe::failedFile(std::string(path, size),
         meshprobe::stoppedMessage(std::string_view(message, messageSize)), configured.failOn);
     file.filtered = configured.filter.active();
-    meshprobe::PageFileView shown = meshprobe::pageFileView(file);
-    view = std::move(shown.view);
-    entry = std::move(shown.entry);
-    out = std::move(file.json);
-    err = std::move(file.text);
-    return packed(file);
+    return keep(file);
 }
 
 // The report of a whole check from its files' parts, given in any order as
