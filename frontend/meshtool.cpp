@@ -159,7 +159,7 @@ public:
         if (json)
             dumpGraphJson(graph, out_);
         else
-            out_ << dumpGraph(graph);
+            dumpGraph(graph, out_);
         return 0;
     }
 
@@ -356,6 +356,17 @@ std::string treeLine(const std::unordered_map<const GraphNode*, std::size_t>& po
     return line;
 }
 
+// A listing is made a line or an entry at a time onto `text`, which goes
+// out once it holds a megabyte: a listing of a large graph is several times
+// the file's size, and is never held whole.
+void writtenWhenFull(std::string& text, std::ostream& out)
+{
+    if (text.size() >= (std::size_t { 1 } << 20)) {
+        out << text;
+        text.clear();
+    }
+}
+
 } // namespace
 
 std::string nodeTableHeading(std::size_t entries)
@@ -363,7 +374,7 @@ std::string nodeTableHeading(std::size_t entries)
     return "Node table (" + std::to_string(entries) + " entries)";
 }
 
-std::string dumpGraph(SceneGraph& graph)
+void dumpGraph(SceneGraph& graph, std::ostream& out)
 {
     constexpr std::size_t kMaxIndent = 32;
     // The table as read, kept aside: walking the tree renumbers it in writing
@@ -374,6 +385,7 @@ std::string dumpGraph(SceneGraph& graph)
     for (std::size_t i = 0; i < table.size(); ++i) {
         position.emplace(table[i].get(), i);
         text += "  " + std::to_string(i) + ": " + nodeLine(graph, i) + "\n";
+        writtenWhenFull(text, out);
     }
     text += "Tree:\n";
     graph.visitReferences([&](const NodeRef& node, std::size_t depth, bool first) {
@@ -384,9 +396,10 @@ std::string dumpGraph(SceneGraph& graph)
             text += "[" + std::to_string(depth) + "] ";
         text += treeLine(position, node, first);
         text += '\n';
+        writtenWhenFull(text, out);
     });
     graph.nodes = table;
-    return text;
+    out << text;
 }
 
 void dumpGraphJson(SceneGraph& graph, std::ostream& out)
@@ -394,17 +407,9 @@ void dumpGraphJson(SceneGraph& graph, std::ostream& out)
     using Json = nlohmann::ordered_json;
     const std::vector<NodeRef> table = graph.nodes;
     std::unordered_map<const GraphNode*, std::size_t> position;
-    // Each entry laid out as it is made, and written out a block at a time: a
-    // document of a million nodes held as objects took seven times its own
-    // size in memory.
-    constexpr std::size_t kDumpBlock = 1 << 20;
+    // Each entry laid out as it is made: a document of a million nodes held
+    // as objects took seven times its own size in memory.
     std::string text = "{\n  \"version\": 1,\n  \"nodes\": ";
-    const auto written = [&] {
-        if (text.size() >= kDumpBlock) {
-            out << text;
-            text.clear();
-        }
-    };
     LaidOutList nodes(text, 1);
     for (std::size_t i = 0; i < table.size(); ++i) {
         position.emplace(table[i].get(), i);
@@ -429,7 +434,7 @@ void dumpGraphJson(SceneGraph& graph, std::ostream& out)
         }
         put(entry, "line", latin1ToUtf8(nodeLine(graph, i)));
         nodes.add(entry);
-        written();
+        writtenWhenFull(text, out);
     }
     nodes.finish();
     text += ",\n  \"tree\": ";
@@ -449,7 +454,7 @@ void dumpGraphJson(SceneGraph& graph, std::ostream& out)
         }
         put(entry, "line", latin1ToUtf8(treeLine(position, node, first)));
         tree.add(entry);
-        written();
+        writtenWhenFull(text, out);
     });
     graph.nodes = table;
     tree.finish();

@@ -24,11 +24,12 @@ int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::os
 // The heading of dump's node table: "Node table (5 entries)".
 std::string nodeTableHeading(std::size_t entries);
 
-// The listing of `meshtool dump`: every node-table entry, then the tree.
-std::string dumpGraph(NR2003::SceneGraph& graph);
+// The listing of `meshtool dump`: every node-table entry, then the tree,
+// written to `out` as it is made.
+void dumpGraph(NR2003::SceneGraph& graph, std::ostream& out);
 
 // The same as JSON (`meshtool dump --json`): the node table and the tree as
-// data, written to `out` as it is made.
+// data.
 void dumpGraphJson(NR2003::SceneGraph& graph, std::ostream& out);
 
 // One line about an object's body: its version and what it holds.

@@ -2,6 +2,7 @@
 // graph answers isValid, and meshtool lists the graph.
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 
 #include "frontend/meshtool.h"
 #include "model/node_data.h"
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (node->kind == NR2003::NodeKind::Object && node->object()->data())
                 static_cast<void>(node->object()->data()->isValid());
         }
-        static_cast<void>(meshprobe::dumpGraph(graph));
+        std::ostringstream listing;
+        meshprobe::dumpGraph(graph, listing);
     } catch (const NR2003::FormatError&) {
     }
     return 0;
