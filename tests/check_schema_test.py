@@ -89,7 +89,9 @@ def main():
         lines = tree.splitlines()
         assert len(lines) == len(data["tree"]), entry["path"]
         for line, reference in zip(lines, data["tree"]):
-            shown = line.strip()
+            # The indent of its depth off; a line may end in a space (a
+            # descriptor without a name).
+            shown = line.lstrip(" ")
             mark = "[%d] " % reference["depth"] if reference["depth"] > 32 else ""
             assert shown == mark + reference["line"], (entry["path"], line)
             if reference["node"] is None:
