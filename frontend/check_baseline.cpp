@@ -21,6 +21,28 @@ const std::string* stringOf(const nlohmann::json& entry, const char* field)
     return &entry[field].get_ref<const std::string&>();
 }
 
+// Which members of a report are kept as it is parsed: those read below.
+// The rest (each file's report text, each finding's node and names) made up
+// most of a large report, held as objects at several times its size.
+bool keptOfReport(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed)
+{
+    if (event != nlohmann::json::parse_event_t::key)
+        return true;
+    const std::string& key = parsed.get_ref<const std::string&>();
+    switch (depth) {
+    case 1: // the document
+        return key == "version" || key == "files";
+    case 3: // a file's entry
+        return key == "path" || key == "findings" || key == "error";
+    case 4: // a file's error
+        return key == "code" || key == "message";
+    case 5: // a finding of a file
+        return key == "code" || key == "text";
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::string Baseline::load(const std::string& name)
@@ -30,7 +52,7 @@ std::string Baseline::load(const std::string& name)
         return "cannot be read";
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(file);
+        document = nlohmann::json::parse(file, keptOfReport);
     } catch (const nlohmann::json::exception&) {
         return "is not JSON";
     }
