@@ -36,14 +36,20 @@ std::string laidOutAt(const nlohmann::ordered_json& json, int depth)
 
 void LaidOutList::add(const nlohmann::ordered_json& item)
 {
-    text_.append(any_ ? ",\n" : "\n").append(static_cast<std::size_t>(2 * (depth_ + 1)), ' ');
-    appendLaidOut(text_, item, depth_ + 1);
+    if (depth_ == kInOneLine) {
+        if (any_)
+            text_ += ',';
+        text_ += item.dump();
+    } else {
+        text_.append(any_ ? ",\n" : "\n").append(static_cast<std::size_t>(2 * (depth_ + 1)), ' ');
+        appendLaidOut(text_, item, depth_ + 1);
+    }
     any_ = true;
 }
 
 void LaidOutList::finish()
 {
-    if (any_)
+    if (any_ && depth_ != kInOneLine)
         text_.append(1, '\n').append(static_cast<std::size_t>(2 * depth_), ' ');
     text_ += ']';
 }

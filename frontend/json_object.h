@@ -37,9 +37,12 @@ std::string laidOutAt(const nlohmann::ordered_json& json, int depth);
 // A list laid out as the library lays out a list that opens on a line
 // `depth` levels deep, an item at a time, onto the end of `text`: no item is
 // held as an object, and the owner of `text` may write out and empty it
-// between items.
+// between items. At the depth kInOneLine, the list is written as dump()
+// without an indent writes it.
 class LaidOutList {
 public:
+    static constexpr int kInOneLine = -1;
+
     LaidOutList(std::string& text, int depth)
         : text_(text)
         , depth_(depth)

@@ -20,6 +20,7 @@
 #include "frontend/fix.h"
 #include "frontend/json_object.h"
 #include "frontend/messages.h"
+#include "frontend/page_view.h"
 #include "frontend/probe.h"
 #include "model/node_data.h"
 #include "platform/platform.h"
@@ -402,15 +403,20 @@ void dumpGraph(SceneGraph& graph, std::ostream& out)
     out << text;
 }
 
-void dumpGraphJson(SceneGraph& graph, std::ostream& out)
+void dumpGraphJson(SceneGraph& graph, std::ostream& out, DumpForm form)
 {
     using Json = nlohmann::ordered_json;
+    const bool page = form == DumpForm::Page;
+    // The page's strings are as given; it read them from the report before,
+    // which took a listing of a million nodes longer to parse than to make.
+    std::string (*const textOf)(std::string_view) = page ? asGiven : latin1ToUtf8;
     const std::vector<NodeRef> table = graph.nodes;
     std::unordered_map<const GraphNode*, std::size_t> position;
     // Each entry laid out as it is made: a document of a million nodes held
     // as objects took seven times its own size in memory.
-    std::string text = "{\n  \"version\": 1,\n  \"nodes\": ";
-    LaidOutList nodes(text, 1);
+    const int listDepth = page ? LaidOutList::kInOneLine : 1;
+    std::string text = page ? R"({"dump":{"version":1,"nodes":)" : "{\n  \"version\": 1,\n  \"nodes\": ";
+    LaidOutList nodes(text, listDepth);
     for (std::size_t i = 0; i < table.size(); ++i) {
         position.emplace(table[i].get(), i);
         const NodeRef& node = table[i];
@@ -422,26 +428,26 @@ void dumpGraphJson(SceneGraph& graph, std::ostream& out)
             break;
         case NodeKind::Descriptor:
             put(entry, "kind", "descriptor");
-            put(entry, "descriptor", latin1ToUtf8(node->descriptor()->name));
+            put(entry, "descriptor", textOf(node->descriptor()->name));
             put(entry, "type", node->descriptor()->code);
             break;
         case NodeKind::Object:
             put(entry, "kind", "object");
-            put(entry, "descriptor", latin1ToUtf8(descriptorName(node)));
-            put(entry, "name", latin1ToUtf8(node->object()->name));
-            put(entry, "body", node->object()->data() ? Json(latin1ToUtf8(summarize(*node->object()))) : Json(nullptr));
+            put(entry, "descriptor", textOf(descriptorName(node)));
+            put(entry, "name", textOf(node->object()->name));
+            put(entry, "body", node->object()->data() ? Json(textOf(summarize(*node->object()))) : Json(nullptr));
             break;
         }
-        put(entry, "line", latin1ToUtf8(nodeLine(graph, i)));
+        put(entry, "line", textOf(nodeLine(graph, i)));
         nodes.add(entry);
         writtenWhenFull(text, out);
     }
     nodes.finish();
-    text += ",\n  \"tree\": ";
+    text += page ? R"(,"tree":)" : ",\n  \"tree\": ";
     // The tree in the order of the text listing, one entry per reference
     // with its depth: flat, so that no reader needs to recurse as deep as
     // the file nests.
-    LaidOutList tree(text, 1);
+    LaidOutList tree(text, listDepth);
     graph.visitReferences([&](const NodeRef& node, std::size_t depth, bool first) {
         Json entry = objectWithRoom(4);
         put(entry, "depth", depth);
@@ -452,13 +458,16 @@ void dumpGraphJson(SceneGraph& graph, std::ostream& out)
             put(entry, "node", at == position.end() ? Json(nullptr) : Json(at->second));
             put(entry, "first", first);
         }
-        put(entry, "line", latin1ToUtf8(treeLine(position, node, first)));
+        put(entry, "line", textOf(treeLine(position, node, first)));
         tree.add(entry);
         writtenWhenFull(text, out);
     });
     graph.nodes = table;
     tree.finish();
-    out << text << "\n}\n";
+    if (page)
+        out << text << R"(,"heading":)" << Json(nodeTableHeading(table.size())).dump() << "}}";
+    else
+        out << text << "\n}\n";
 }
 
 int runMeshtool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool progress,

@@ -28,9 +28,16 @@ std::string nodeTableHeading(std::size_t entries);
 // written to `out` as it is made.
 void dumpGraph(NR2003::SceneGraph& graph, std::ostream& out);
 
+// How dumpGraphJson writes the listing. Report: as `meshtool dump --json`
+// prints it, laid out, each string the file's bytes read as Latin-1. Page:
+// as the page shows it (pageDumpView of that report), {"dump": the same
+// listing with the node table's heading after the tree} in one line, each
+// string as given (asGiven).
+enum class DumpForm { Report, Page };
+
 // The same as JSON (`meshtool dump --json`): the node table and the tree as
 // data.
-void dumpGraphJson(NR2003::SceneGraph& graph, std::ostream& out);
+void dumpGraphJson(NR2003::SceneGraph& graph, std::ostream& out, DumpForm form = DumpForm::Report);
 
 // One line about an object's body: its version and what it holds.
 std::string summarize(const NR2003::Object& object);

@@ -2,11 +2,17 @@
 // reports, with paths and names as the page gave them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "frontend/check.h"
+#include "frontend/meshtool.h"
 #include "frontend/page_view.h"
+#include "frontend/probe.h"
 #include "tests/fixture/bytes.h"
+#include "tests/fixture/grouping.h"
 #include "tests/fixture/mesh.h"
 #include "tests/fixture/support.h"
 #include "tests/fixture/track.h"
@@ -164,6 +170,46 @@ TEST(PageView, DumpAndFilesMessages)
     const Json& reference = files["report"]["files"][0]["references"][0];
     EXPECT_EQ(reference["namedBy"], "named by a.ptf node 3 TSOReferenceDescriptor; a.ptf node 9 TSOReferenceDescriptor");
     EXPECT_EQ(reference["references"][0]["namedBy"], "named by o.3do node 2 TextureDescriptor");
+}
+
+// The page's node tree is written from the graph in the page's own form:
+// byte for byte the view read back from meshtool dump --json, with names in
+// UTF-8 and in Latin-1, and over a listing written out in several blocks.
+TEST(PageView, DumpAsReadBackFromTheReport)
+{
+    fixture::TempDir dir;
+    Bytes names;
+    fixture::groupStart(names, 2, "pist\xC3\xA9");
+    fixture::appNodeObject(names, "caf\xE9");
+    fixture::appNodeObject(names, "plain");
+    writeFile(dir / "names.3do", names);
+    Bytes many;
+    fixture::groupStart(many, 20000, "top");
+    for (int i = 0; i < 20000; ++i)
+        fixture::appNodeObject(many, "leaf");
+    writeFile(dir / "many.3do", many);
+    std::vector<std::filesystem::path> files = { dir / "names.3do", dir / "many.3do" };
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MESHPROBE_EXAMPLES_DIR)) {
+        if (meshprobe::checkedNameKind(entry.path().string()) != 0)
+            files.push_back(entry.path());
+    }
+    std::size_t listed = 0;
+    for (const std::filesystem::path& path : files) {
+        SCOPED_TRACE(path.string());
+        NR2003::SceneGraph graph;
+        try {
+            graph = meshprobe::loadGraph(path.string());
+        } catch (const NR2003::FormatError&) {
+            continue; // the examples' broken files: no tree to show
+        }
+        ++listed;
+        std::ostringstream report;
+        std::ostringstream page;
+        meshprobe::dumpGraphJson(graph, report);
+        meshprobe::dumpGraphJson(graph, page, meshprobe::DumpForm::Page);
+        EXPECT_EQ(page.str(), meshprobe::pageDumpView(0, report.str()));
+    }
+    EXPECT_GT(listed, 4u);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -322,14 +323,28 @@ EMSCRIPTEN_KEEPALIVE void nameKinds(const char* paths, std::size_t size)
 }
 
 // The node table and tree of the file at `path` (`size` bytes) as the page
-// shows them, as meshtool dump --json lists them, to the view.
+// shows them, as meshtool dump --json lists them, to the view: written in
+// the page's form as the graph is listed, not read back from the report's.
+// Returns 0, or 255 when the file does not load, as the command would.
 EMSCRIPTEN_KEEPALIVE int dumpOne(const char* path, std::size_t size)
 {
-    // dump takes the word after --json as the file name, whatever it looks like.
-    const std::string args = std::string("meshtool\0dump\0--json\0", 21) + std::string(path, size) + '\0';
-    const int status = run(args.data(), args.size());
-    view = meshprobe::pageDumpView(status, out);
-    return status;
+    out.clear();
+    err.clear();
+    try {
+        NR2003::SceneGraph graph = meshprobe::loadGraph(std::string(path, size));
+        std::ostringstream listing;
+        meshprobe::dumpGraphJson(graph, listing, meshprobe::DumpForm::Page);
+        view = std::move(listing).str();
+        return 0;
+    } catch (const NR2003::FormatError& error) {
+        view = meshprobe::pageDumpView(255, error.what());
+    } catch (const std::bad_alloc&) {
+        view = meshprobe::pageDumpView(255, "Not enough memory to load the file.");
+    } catch (const std::exception& error) {
+        // Anything else still ends as a message rather than an aborted module.
+        view = meshprobe::pageDumpView(255, error.what());
+    }
+    return 255;
 }
 
 // Fixes the file at `path` (`size` bytes) as meshtool fix does, with both
