@@ -382,7 +382,7 @@ void dumpGraph(SceneGraph& graph, std::ostream& out)
     // order, which is the same order for a graph that was read.
     const std::vector<NodeRef> table = graph.nodes;
     std::string text = nodeTableHeading(table.size()) + ":\n";
-    std::unordered_map<const GraphNode*, std::size_t> position;
+    std::unordered_map<const GraphNode*, std::size_t> position(table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         position.emplace(table[i].get(), i);
         text += "  " + std::to_string(i) + ": " + nodeLine(graph, i) + "\n";
@@ -411,7 +411,7 @@ void dumpGraphJson(SceneGraph& graph, std::ostream& out, DumpForm form)
     // which took a listing of a million nodes longer to parse than to make.
     std::string (*const textOf)(std::string_view) = page ? asGiven : latin1ToUtf8;
     const std::vector<NodeRef> table = graph.nodes;
-    std::unordered_map<const GraphNode*, std::size_t> position;
+    std::unordered_map<const GraphNode*, std::size_t> position(table.size());
     // Each entry laid out as it is made: a document of a million nodes held
     // as objects took seven times its own size in memory.
     const int listDepth = page ? LaidOutList::kInOneLine : 1;

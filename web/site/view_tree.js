@@ -57,7 +57,8 @@ function treeTools(path, blob) {
         button.disabled = true;
         button.textContent = 'Listing the nodes\u2026';
         try {
-            const shown = await service.request({ kind: 'dump', file: { path, blob } });
+            const { listing } = await service.request({ kind: 'dump', file: { path, blob } });
+            const shown = JSON.parse(fromUtf8.decode(listing));
             tools.replaceWith(shown.dump ? treeView(shown.dump) : element('p', { class: 'message' }, shown.message));
         } catch (error) {
             tools.replaceWith(element('p', { class: 'message' }, error.message));

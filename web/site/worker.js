@@ -476,14 +476,17 @@ async function listFiles(names) {
 }
 
 // The node table and tree of one file as the page shows them ({dump} or
-// {message}), laid out on its own beside any set.
+// {message}), laid out on its own beside any set, as the bytes of their JSON:
+// the page reads them itself. The listing of a large file is hundreds of
+// megabytes, which took a second to read here and two more to copy over as
+// objects.
 async function dump(file) {
     const saved = { files, root };
     files = [file];
     mount();
     try {
         withBytes(utf8.encode(file.path), (at, size) => module._dumpOne(at, size));
-        return view();
+        return { listing: viewBytes() };
     } finally {
         unmount();
         ({ files, root } = saved);
@@ -529,7 +532,7 @@ async function fix(path) {
 //              them, given back. The status and view depend on neither: parts without them give those at once
 //   order      {paths} -> {paths, kinds, nothing}: what check takes, in its order, each path's kind
 //              (1 an object, 2 a track)
-//   dump       {file: {path, blob}} -> {dump} | {message}: the node table and tree
+//   dump       {file: {path, blob}} -> {listing}: the node table and tree, {dump} or {message} as JSON bytes
 //   fix        {path} -> {view, bytes}: meshtool fix of a file of the set laid out
 //   list       {names} -> {report, needed} | {message, needed}: the Files view
 //   catalogue  {} -> meshtool explain --json
@@ -588,8 +591,11 @@ onmessage = (event) => {
         return;
     }
     queue = queue.then(() => handle(request)).then((value) => {
+        // The bytes of parts, reports and listings are moved to the page, not copied.
         const parts = Array.isArray(value) ? value : value && value.json ? [value, ...(value.parts || [])] : [];
         const transfer = parts.flatMap((part) => [part.json.buffer, part.text.buffer, ...(part.entry ? [part.view.buffer] : [])]);
+        if (value && value.listing)
+            transfer.push(value.listing.buffer);
         postMessage({ id: request.id, kind: 'result', value }, transfer);
     }, (error) => {
         postMessage({ id: request.id, kind: 'error', message: error && error.message ? error.message : String(error) });
