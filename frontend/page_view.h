@@ -49,6 +49,8 @@ std::string pageSetView(const std::vector<CheckedFile>& files, const AssembledCh
 
 // The page's view of `meshtool dump --json`'s output when `status` is 0, or
 // of the message it printed otherwise: {"dump": ...} or {"message": ...}.
+// The module writes a loaded graph's view itself (dumpGraphJson with
+// DumpForm::Page), the same bytes, and only a message through here.
 std::string pageDumpView(int status, const std::string& out);
 
 // The page's view of `meshtool files --format json`'s output: its strings as
