@@ -34,13 +34,16 @@ function showPart(entry, path, part, blob) {
     };
     if (state.order.length > kEntriesShownOpen) {
         // A long list shows each file's verdict; its report is built when it
-        // is opened, so that thousands of files do not make the page crawl.
-        entry.addEventListener('toggle', () => {
+        // is opened, so that thousands of files do not make the page crawl:
+        // now, for an entry opened while its file waited.
+        const fillOnce = () => {
             if (entry.open && !entry.dataset.filled) {
                 entry.dataset.filled = 'yes';
                 fill();
             }
-        });
+        };
+        entry.addEventListener('toggle', fillOnce);
+        fillOnce();
     } else {
         fill();
         entry.open = shown.broken || shown.status === 'findings';

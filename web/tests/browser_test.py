@@ -551,6 +551,29 @@ class Tests:
         assert after["summary"]["files"] == 1001 and after["summary"]["findings"] == 1001, after["summary"]
         self.page.clear()
 
+    def test_entry_opened_while_waiting(self):
+        """In a long list, an entry opened while its file waits shows the file's report when it comes."""
+        self.page.clear()
+        many = self.many_files(1000)
+        before = self.page.runs()
+        # The last entry is opened as soon as the list shows it waiting, before any part can come.
+        self.page.driver.execute_script("""
+            const watch = new MutationObserver(() => {
+                const waiting = document.querySelectorAll('#files .file.waiting');
+                if (waiting.length) {
+                    watch.disconnect();
+                    waiting[waiting.length - 1].open = true;
+                    window.openedWhileWaiting = waiting[waiting.length - 1].dataset.path;
+                }
+            });
+            watch.observe(document.getElementById('files'), { childList: true, subtree: true });""")
+        self.page.driver.find_element(By.ID, "folder-input").send_keys(str(many))
+        self.page.wait_run(before, 120)
+        opened = self.page.driver.execute_script("return window.openedWhileWaiting;")
+        assert opened, opened
+        assert self.page.entries()[opened] == self.verdict(many / opened.split("/")[-1]), opened
+        self.page.clear()
+
     def test_pool_equals_one_worker(self):
         """The report of a pool of 8 workers is that of one worker, and meshtool check's."""
         files = folder_files(EXAMPLES)
