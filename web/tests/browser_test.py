@@ -517,23 +517,31 @@ class Tests:
                 (many / ("object%05d.3do" % i)).write_bytes(small)
         return many
 
+    def choose_watching(self, folder, act, timeout=120):
+        """Chooses `folder`, with `act` run on the page itself each time the list changes, until it returns true:
+        a script of `files`, the list (a round trip to the browser driver may take longer than the run)."""
+        before = self.page.runs()
+        self.page.driver.execute_script("""
+            const act = (files) => {""" + act + """};
+            const files = document.getElementById('files');
+            const watch = new MutationObserver(() => {
+                if (act(files))
+                    watch.disconnect();
+            });
+            watch.observe(files, { childList: true, subtree: true });""")
+        self.page.driver.find_element(By.ID, "folder-input").send_keys(str(folder))
+        self.page.wait_run(before, timeout)
+
     def test_stop(self):
         """Stop ends the run at once: checked files keep their results, the rest are not checked, and the next drop checks them."""
         self.page.clear()
         many = self.many_files(1000)
-        before = self.page.runs()
-        # Stop is pressed as soon as 20 files show their results, from the page itself: the rest of the run may
-        # take less than a round trip to the browser driver.
-        self.page.driver.execute_script("""
-            const watch = new MutationObserver(() => {
-                if (document.querySelectorAll('#files .file.findings').length >= 20) {
-                    watch.disconnect();
-                    document.getElementById('stop').click();
-                }
-            });
-            watch.observe(document.getElementById('files'), { childList: true, subtree: true });""")
-        self.page.driver.find_element(By.ID, "folder-input").send_keys(str(many))
-        self.page.wait_run(before, 60)
+        # Stop is pressed as soon as 20 files show their results.
+        self.choose_watching(many, """
+            if (files.querySelectorAll('.file.findings').length < 20)
+                return false;
+            document.getElementById('stop').click();
+            return true;""", 60)
         states = [s for s, _ in self.page.entries().values()]
         assert states.count("findings") >= 20 and states.count("not-checked") > 0, (states.count("findings"), states.count("not-checked"))
         assert set(states) == {"findings", "not-checked"}, set(states)
@@ -555,20 +563,14 @@ class Tests:
         """In a long list, an entry opened while its file waits shows the file's report when it comes."""
         self.page.clear()
         many = self.many_files(1000)
-        before = self.page.runs()
         # The last entry is opened as soon as the list shows it waiting, before any part can come.
-        self.page.driver.execute_script("""
-            const watch = new MutationObserver(() => {
-                const waiting = document.querySelectorAll('#files .file.waiting');
-                if (waiting.length) {
-                    watch.disconnect();
-                    waiting[waiting.length - 1].open = true;
-                    window.openedWhileWaiting = waiting[waiting.length - 1].dataset.path;
-                }
-            });
-            watch.observe(document.getElementById('files'), { childList: true, subtree: true });""")
-        self.page.driver.find_element(By.ID, "folder-input").send_keys(str(many))
-        self.page.wait_run(before, 120)
+        self.choose_watching(many, """
+            const waiting = files.querySelectorAll('.file.waiting');
+            if (!waiting.length)
+                return false;
+            waiting[waiting.length - 1].open = true;
+            window.openedWhileWaiting = waiting[waiting.length - 1].dataset.path;
+            return true;""")
         opened = self.page.driver.execute_script("return window.openedWhileWaiting;")
         assert opened, opened
         assert self.page.entries()[opened] == self.verdict(many / opened.split("/")[-1]), opened
