@@ -3,14 +3,16 @@
 
     bench/page.py [--runs N] [--scale S] [--small N] [--build DIR] [--web DIR] [--smoke]
 
-In one headless Chromium, on two sets, in alternating runs: the floor (every
-file of the set read with arrayBuffer(), as many at once as the page has
-workers) and the page (from choosing the folder to the summary shown). The
+In one headless Chromium, on two sets, in alternating runs after one of each
+that is not counted: the floor (every file of the set read with
+arrayBuffer(), as many at once as the page has workers) and the page (from
+choosing the folder to the summary shown). The
 sets: the benchmark track's folder (the track, its objects and the shared
 folder, at --scale, default 0.4) and --small (default 2000) small object
 files. Prints one line per set and the target, 1.3 x the floor at most,
 and the time until the whole report is put together, which the page does
-after it shows the summary (each run waits for it before the next starts).
+after it shows the summary (each run waits for it before the next starts),
+then the lowest and highest ratio of a single run to the floor before it.
 
 --build is a build folder of the bench preset (default build/bench, built
 here), --web the page's build folder (default build/web, built with ./dev web).
@@ -154,6 +156,10 @@ def main():
         for name, folder in sets:
             times = {"floor": [], "page": [], "whole": []}
             summary = ""
+            # One run of each first, not counted: the page's first run also
+            # starts its workers, and the first reads of a set are the slowest.
+            floor(driver, folder)
+            page_time(page, folder)
             for _ in range(args.runs):
                 times["floor"].append(floor(driver, folder)["seconds"])
                 shown = page_time(page, folder)
@@ -163,9 +169,12 @@ def main():
             count, size = size_of(folder)
             floor_s, page_s = statistics.median(times["floor"]), statistics.median(times["page"])
             ratio = page_s / floor_s if floor_s > 0 else float("inf")
+            # Each run's page against the floor just before it: how far one run's figure strays.
+            single = [p / f for f, p in zip(times["floor"], times["page"]) if f > 0] or [ratio]
             print("page: %s (%d files, %.1f MB), %d workers: floor %.3f s, page %.3f s, %.2f x the floor (at most 1.30);"
-                  " the whole report %.3f s" % (name, count, size / 1e6, workers, floor_s, page_s, ratio,
-                                                 statistics.median(times["whole"])), flush=True)
+                  " the whole report %.3f s; single runs %.2f to %.2f" % (
+                      name, count, size / 1e6, workers, floor_s, page_s, ratio, statistics.median(times["whole"]),
+                      min(single), max(single)), flush=True)
             if not summary.startswith("Checked "):
                 print("page: %s: the run ended without a summary: %r" % (name, summary), file=sys.stderr)
                 status = 1
