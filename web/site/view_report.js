@@ -16,14 +16,9 @@ function catalogueEntry(code) {
     return catalogue.then((entries) => entries.get(code));
 }
 
-// `line` of the view ({code, severity, line, notes}) into `item`, with a
-// "Why?" that opens the code's meaning and action.
-function explained(item, line) {
-    if (!line.code) {
-        item.append(line.line);
-        return item;
-    }
-    item.classList.add(line.severity);
+// The "Why?" of `line` opened: the details that show the code's meaning and
+// action, filled when first opened.
+function whyDetails(line) {
     const why = element('details', { class: 'why' }, element('summary', {}, 'Why?'));
     why.addEventListener('toggle', async () => {
         if (!why.open || why.dataset.filled)
@@ -42,6 +37,27 @@ function explained(item, line) {
             why.append(element('p', { class: 'message' }, error.message));
         }
     });
+    return why;
+}
+
+// `line` of the view ({code, severity, line, notes}) into `item`, with a
+// "Why?" that opens the code's meaning and action. The "Why?" is a button
+// until it is pressed, and then the details that it opens: with a details
+// element for each of thousands of findings, the browser took several times
+// as long to make and lay out a report.
+function explained(item, line) {
+    if (!line.code) {
+        item.append(line.line);
+        return item;
+    }
+    item.classList.add(line.severity);
+    const why = element('button', { type: 'button', class: 'why' }, 'Why?');
+    why.onclick = () => {
+        const opened = whyDetails(line);
+        why.replaceWith(opened);
+        opened.open = true;
+        opened.firstChild.focus();
+    };
     item.append(element('span', { class: 'severity' }, line.severity), ' ', element('code', { class: 'code' }, line.code), ' ');
     if (line.line)
         item.append(line.line, ' ');

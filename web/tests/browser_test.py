@@ -244,7 +244,7 @@ class Tests:
         # A finding shows its code; its "Why?" opens the catalogue's meaning and action.
         finding = entry.find_element(By.CSS_SELECTOR, ".grouped li.finding")
         assert finding.find_element(By.CLASS_NAME, "code").text == "MP3001", finding.text
-        finding.find_element(By.CSS_SELECTOR, ".why summary").click()
+        finding.find_element(By.CLASS_NAME, "why").click()
         meaning = WebDriverWait(self.page.driver, 30).until(lambda d: finding.find_element(By.CLASS_NAME, "meaning"))
         assert meaning.text.startswith("A texture whose shared byte is 0 names a MIP file"), meaning.text
         assert finding.find_element(By.CLASS_NAME, "action").text.startswith("Run meshprobe from the folder of the file checked"), finding.text
