@@ -46,7 +46,8 @@ function showPart(entry, path, part, blob) {
         fillOnce();
     } else {
         fill();
-        entry.open = shown.broken || shown.status === 'findings';
+        // An entry that the user opened while its file waited stays open.
+        entry.open = entry.open || shown.broken || shown.status === 'findings';
     }
     return entry;
 }

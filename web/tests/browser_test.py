@@ -560,7 +560,8 @@ class Tests:
         self.page.clear()
 
     def test_entry_opened_while_waiting(self):
-        """In a long list, an entry opened while its file waits shows the file's report when it comes."""
+        """An entry opened while its file waits shows the file's report when it comes, and stays open: in a long list,
+        whose reports are built when opened, and in a short one, which opens the entries of files with findings."""
         self.page.clear()
         many = self.many_files(1000)
         # The last entry is opened as soon as the list shows it waiting, before any part can come.
@@ -574,6 +575,18 @@ class Tests:
         opened = self.page.driver.execute_script("return window.openedWhileWaiting;")
         assert opened, opened
         assert self.page.entries()[opened] == self.verdict(many / opened.split("/")[-1]), opened
+        self.page.clear()
+        # Every entry of the examples is opened while it waits; those without problems stay open too.
+        self.choose_watching(EXAMPLES, """
+            const waiting = files.querySelectorAll('.file.waiting');
+            if (!waiting.length)
+                return false;
+            waiting.forEach((entry) => { entry.open = true; });
+            return true;""")
+        shown = self.page.driver.execute_script("""
+            return [...document.querySelectorAll('#files .file')].map((entry) => [entry.className, entry.open]);""")
+        assert any(status == "file ok" for status, _ in shown), shown
+        assert all(is_open for _, is_open in shown), shown
         self.page.clear()
 
     def test_pool_equals_one_worker(self):
