@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times the page in one file against the browser's own read of the same files.
 
-    bench/page.py [--runs N] [--scale S] [--small N] [--build DIR] [--web DIR] [--smoke]
+    bench/page.py [--runs N] [--scale S] [--small N] [--objects N] [--build DIR] [--web DIR] [--smoke]
 
 In one headless Chromium, on two sets, in alternating runs after one of each
 that is not counted: the floor (every file of the set read with
@@ -13,6 +13,9 @@ files. Prints one line per set and the target, 1.3 x the floor at most,
 and the time until the whole report is put together, which the page does
 after it shows the summary (each run waits for it before the next starts),
 then the lowest and highest ratio of a single run to the floor before it.
+A third set, beside the targets, is the track's folder with --objects
+(default 480) more object files in folders of its own: a track among
+hundreds of objects, of which it names a few.
 
 --build is a build folder of the bench preset (default build/bench, built
 here), --web the page's build folder (default build/web, built with ./dev web).
@@ -106,11 +109,23 @@ def page_time(page, folder):
     return wait_for(page.driver, "benchPage")
 
 
-def make_sets(make_files, work, scale, small):
-    """The track's folder, and a folder of `small` small object files."""
+def make_sets(make_files, work, scale, small, objects=0):
+    """The track's folder, a folder of `small` small object files, and with
+    `objects` the track's folder again with that many more copies of its
+    objects, beside the targets."""
     track = work / "track"
     (track / "tracks").mkdir(parents=True)
     subprocess.run([str(make_files), str(track / "tracks"), str(scale), "track"], check=True, capture_output=True)
+    more = []
+    if objects:
+        crowded = work / "crowded"
+        shutil.copytree(track, crowded)
+        named = sorted(crowded.rglob("*.3do"))
+        for i in range(objects):
+            folder = crowded / ("more%d" % (i // len(named)))
+            folder.mkdir(exist_ok=True)
+            shutil.copyfile(named[i % len(named)], folder / named[i % len(named)].name)
+        more = [("the track with %d more objects" % objects, crowded)]
     many = work / "small"
     many.mkdir()
     line = subprocess.run([str(make_files), str(work), "0.0001", "nodes"], check=True, capture_output=True, text=True).stdout
@@ -118,7 +133,7 @@ def make_sets(make_files, work, scale, small):
     for i in range(small):
         shutil.copyfile(one, many / ("object%04d.3do" % i))
     one.unlink()
-    return [("track", track), ("%d small files" % small, many)]
+    return [("track", track), ("%d small files" % small, many)], more
 
 
 def size_of(folder):
@@ -131,12 +146,13 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--scale", type=float, default=0.4)
     parser.add_argument("--small", type=int, default=2000)
+    parser.add_argument("--objects", type=int, default=480)
     parser.add_argument("--build", type=Path)
     parser.add_argument("--web", type=Path, default=ROOT / "build" / "web")
     parser.add_argument("--smoke", action="store_true", help="one run each on small sets")
     args = parser.parse_args()
     if args.smoke:
-        args.runs, args.scale, args.small = 1, 0.01, 50
+        args.runs, args.scale, args.small, args.objects = 1, 0.01, 50, 120
     if args.build is None:
         subprocess.run(["cmake", "--preset", "bench"], cwd=ROOT, check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", "--preset", "bench", "--target", "make_bench_files"], cwd=ROOT, check=True,
@@ -148,12 +164,13 @@ def main():
     driver = None
     status = 0
     try:
-        sets = make_sets(args.build.resolve() / "bench" / "make_bench_files", work, args.scale, args.small)
+        sets, more = make_sets(args.build.resolve() / "bench" / "make_bench_files", work, args.scale, args.small,
+                               args.objects)
         profile = work / "profile"
         driver = start_browser(profile, work)
         page = Page(driver, (args.web.resolve() / "meshprobe.html").as_uri())
         workers = driver.execute_script("return poolSize();")
-        for name, folder in sets:
+        for name, folder in sets + more:
             times = {"floor": [], "page": [], "whole": []}
             summary = ""
             # One run of each first, not counted: the page's first run also
@@ -171,9 +188,12 @@ def main():
             ratio = page_s / floor_s if floor_s > 0 else float("inf")
             # Each run's page against the floor just before it: how far one run's figure strays.
             single = [p / f for f, p in zip(times["floor"], times["page"]) if f > 0] or [ratio]
-            print("page: %s (%d files, %.1f MB), %d workers: floor %.3f s, page %.3f s, %.2f x the floor (at most 1.30);"
+            # bench/run reads the lines of the targets, which begin "page: ".
+            target = (name, folder) in sets
+            print("page%s %s (%d files, %.1f MB), %d workers: floor %.3f s, page %.3f s, %.2f x the floor%s;"
                   " the whole report %.3f s; single runs %.2f to %.2f" % (
-                      name, count, size / 1e6, workers, floor_s, page_s, ratio, statistics.median(times["whole"]),
+                      ":" if target else ", beside the targets:", name, count, size / 1e6, workers, floor_s, page_s,
+                      ratio, " (at most 1.30)" if target else "", statistics.median(times["whole"]),
                       min(single), max(single)), flush=True)
             if not summary.startswith("Checked "):
                 print("page: %s: the run ended without a summary: %r" % (name, summary), file=sys.stderr)

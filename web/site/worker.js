@@ -155,13 +155,17 @@ function adopt(path, blob) {
 }
 
 // `call`'s result, from a call that opened no stand-in: made again, with the
-// `File`s of what it opened, as long as it opens one.
-async function complete(call) {
+// `File`s of what it opened, as long as it opens one. `readOpened`, when
+// given, is awaited with those files before the call is made again.
+async function complete(call, readOpened = null) {
     for (;;) {
         missed.clear();
         const result = call();
-        if (!missed.size || !(await withFiles([...missed])))
+        const opened = [...missed];
+        if (!opened.length || !(await withFiles(opened)))
             return result;
+        if (readOpened)
+            await readOpened(opened.map((path) => byPath.get(path)));
     }
 }
 
@@ -215,7 +219,8 @@ function mount() {
     byPath = new Map(files.map((file) => [file.path, file]));
     const kinds = nameKinds(files.map((file) => file.path));
     files.forEach((file, i) => { file.kind = kinds[i]; });
-    root = { path: folder, tracksReady: false };
+    // held: the paths of the files read into memory (holdFiles) and their bytes.
+    root = { path: folder, tracksReady: false, held: new Set(), heldBytes: 0 };
     // The module's listings of folders, and its configuration, were of the
     // set laid out before.
     module._forgetFolders();
@@ -302,25 +307,56 @@ async function holdInMemory(file) {
     return hold(file, await readForCheck(file));
 }
 
+// Reads `wanted`, files of the set, into memory for the rest of the set's
+// time in this worker, the smallest first, as many as fit in what is left of
+// inMemoryLimit; the rest are read in place when opened. `atOnce` of them are
+// read at a time until `until` ends, and then all that are left at once.
+async function holdFiles(wanted, atOnce = Infinity, until = null) {
+    const size = (file) => (file.blob ? file.blob.size : 0);
+    const held = [];
+    for (const file of wanted.filter((entry) => entry && !root.held.has(entry.path)).sort((a, b) => size(a) - size(b))) {
+        if (root.heldBytes + size(file) > inMemoryLimit)
+            break;
+        root.heldBytes += size(file);
+        root.held.add(file.path);
+        held.push(file);
+    }
+    let next = 0;
+    const reader = async () => {
+        while (next < held.length)
+            await holdInMemory(held[next++]);
+    };
+    const first = Array.from({ length: Math.min(atOnce, held.length) }, reader);
+    await until;
+    await Promise.all([...first, ...Array.from({ length: held.length - next }, reader)]);
+}
+
+// A track's objects are read ahead, while the track itself is, when there
+// are at most this many, or at most one for each such number of bytes of the
+// track: about as many as the browser hands over and reads in the time it
+// reads the track (60 took it 20 ms, and 42 MB 50 ms).
+const objectsAlwaysHeld = 64;
+const trackBytesPerHeldObject = 256 << 10;
+// While a track's own bytes are read, its objects are read this many at a
+// time: many small reads at once slowed the track's read by a tenth.
+const objectReadsBesideTrack = 2;
+
 // Before a track: the scene-graph files it may name, in memory for the rest
-// of the set's time in this worker, read all at once. The track being
-// checked, `track`, is read by its own check.
-async function holdTrackObjects(track) {
+// of the set's time in this worker, unless there are more of them than its
+// size holds ahead. The track being checked, `track`, is read by its own
+// check; `trackRead` ends when its bytes are here. Those that are not held
+// ahead are held as its check opens them (`complete`): many objects asked
+// for and read ahead took several times the track's own read, for the few
+// that it names.
+async function holdTrackObjects(track, trackRead) {
     if (root.tracksReady)
         return;
     root.tracksReady = true;
-    let budget = inMemoryLimit;
-    const held = [];
     const scene = files.filter((file) => file !== track && file.kind);
+    if (scene.length > Math.max(objectsAlwaysHeld, (track.blob ? track.blob.size : 0) / trackBytesPerHeldObject))
+        return;
     await withFiles(scene.map((file) => file.path));
-    const size = (file) => (file.blob ? file.blob.size : 0);
-    for (const file of scene.sort((a, b) => size(a) - size(b))) {
-        budget -= size(file);
-        if (budget < 0)
-            break;
-        held.push(file);
-    }
-    await Promise.all(held.map(holdInMemory));
+    await holdFiles(scene, objectReadsBesideTrack, trackRead);
 }
 
 // `packed`: the file's status (the low two bits) with what the report of
@@ -369,7 +405,7 @@ async function checkAll(paths, given, read, names, validate) {
     for (let i = 0; i < paths.length; ++i) {
         const file = wanted[i];
         // A track's objects are read while the track itself is.
-        const [held] = await Promise.all([reads[i], file && file.kind === 2 ? holdTrackObjects(file) : null]);
+        const [held] = await Promise.all([reads[i], file && file.kind === 2 ? holdTrackObjects(file, reads[i]) : null]);
         reads[i] = null;
         ahead -= size(i);
         ++checked;
@@ -377,7 +413,8 @@ async function checkAll(paths, given, read, names, validate) {
         const release = file ? hold(file, held) : () => {};
         try {
             parts.push(part(await complete(() =>
-                withBytes(utf8.encode(paths[i]), (at, length) => module._checkOne(at, length, exact, validate ? 1 : 0)))));
+                withBytes(utf8.encode(paths[i]), (at, length) => module._checkOne(at, length, exact, validate ? 1 : 0)),
+            holdFiles)));
         } finally {
             release();
         }
@@ -501,10 +538,8 @@ async function dump(file) {
 // view says it is written.
 async function fix(path) {
     const file = byPath.get(path);
-    const [release] = await Promise.all([
-        file ? holdInMemory(file) : () => {},
-        file && file.kind === 2 ? holdTrackObjects(file) : null,
-    ]);
+    const ownRead = file ? holdInMemory(file) : () => {};
+    const [release] = await Promise.all([ownRead, file && file.kind === 2 ? holdTrackObjects(file, ownRead) : null]);
     try {
         const status = await complete(() => withBytes(utf8.encode(path), (at, size) => module._fixOne(at, size)));
         return { view: view(), bytes: status === 0 ? output() : null };
