@@ -155,7 +155,10 @@ function startOver() {
 function setUp() {
     const status = byId('status');
     window.meshprobe.ready.then(
-        () => { status.textContent = 'Ready: drops add up to one set.'; },
+        () => {
+            status.textContent = 'Ready: drops add up to one set.';
+            setTimeout(startPool, 0);
+        },
         (error) => { status.textContent = 'The checker could not start: ' + error.message; });
     const take = (files) => addToPage(files).catch(() => {});
     for (const id of ['folder-input', 'file-input']) {

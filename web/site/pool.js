@@ -165,6 +165,13 @@ function layOut(set, count) {
         checker.holding(set);
 }
 
+// Starts the pool's workers before a set is chosen: each takes a while to
+// start its module, which a first run then waited for.
+function startPool() {
+    while (pool.length < poolSize())
+        pool.push(new Checker());
+}
+
 // A worker of the pool with `set` laid out, for what is asked of the whole set.
 function workerFor(set) {
     if (!pool.length)
