@@ -219,7 +219,8 @@ function mount() {
     byPath = new Map(files.map((file) => [file.path, file]));
     const kinds = nameKinds(files.map((file) => file.path));
     files.forEach((file, i) => { file.kind = kinds[i]; });
-    // held: the paths of the files read into memory (holdFiles) and their bytes.
+    // held, heldBytes: the paths of the files read into memory for the set
+    // (holdFiles), and their sizes in all.
     root = { path: folder, tracksReady: false, held: new Set(), heldBytes: 0 };
     // The module's listings of folders, and its configuration, were of the
     // set laid out before.
