@@ -23,9 +23,9 @@ CheckedFile checked(const std::string& path, const FileReport& report, FailOn fa
 
 } // namespace
 
-FileReport checkFile(const std::string& opened, const FileFinder& finder, bool validate)
+FileReport checkFile(const std::string& opened, const FileFinder& finder, bool validate, std::optional<LoadedFile>* kept)
 {
-    return inspectFile(opened, std::filesystem::path(opened).parent_path(), finder, validate);
+    return inspectFile(opened, std::filesystem::path(opened).parent_path(), finder, validate, kept);
 }
 
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, NameRule names, bool validate)
@@ -39,10 +39,10 @@ CheckedFile checkOneFile(const std::string& path, const std::string& opened, con
 }
 
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate,
-    const CodeFilter& filter, FailOn failOn)
+    const CodeFilter& filter, FailOn failOn, std::optional<LoadedFile>* kept)
 {
     try {
-        FileReport report = checkFile(opened, finder, validate);
+        FileReport report = checkFile(opened, finder, validate, kept);
         const std::size_t ignored = silence(filter, path, report);
         CheckedFile file = checked(path, report, failOn);
         file.filtered = filter.active();

@@ -18,7 +18,9 @@ namespace meshprobe {
 
 // A file as check inspects it: as meshprobe run from the file's own folder,
 // its names looked for through `finder`. `validate` as check --validate.
-FileReport checkFile(const std::string& opened, const FileFinder& finder, bool validate = false);
+// `kept` as inspectFile's.
+FileReport checkFile(const std::string& opened, const FileFinder& finder, bool validate = false,
+    std::optional<LoadedFile>* kept = nullptr);
 
 // One file checked on its own, in both forms of the report. `path` is the
 // path as printed, `opened` the path that opens it.
@@ -39,9 +41,10 @@ CheckedFile checkOneFile(const std::string& path, const std::string& opened, Nam
     bool validate = false);
 // The same with `finder`, whose listings of folders serve the files checked after it.
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate = false);
-// The same with check's --ignore, --select, per-path ignores (`filter`) and --fail-on.
+// The same with check's --ignore, --select, per-path ignores (`filter`) and
+// --fail-on, and `kept` as inspectFile's.
 CheckedFile checkOneFile(const std::string& path, const std::string& opened, const FileFinder& finder, bool validate,
-    const CodeFilter& filter, FailOn failOn);
+    const CodeFilter& filter, FailOn failOn, std::optional<LoadedFile>* kept = nullptr);
 // A file whose check ended without a report of its own (the worker that held
 // it stopped), with `message` as its error.
 CheckedFile failedFile(const std::string& path, const std::string& message, FailOn failOn = FailOn::Error);

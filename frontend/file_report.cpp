@@ -44,15 +44,21 @@ std::vector<Finding> findInFile(const SceneGraph& graph, const std::filesystem::
 }
 
 FileReport inspectFile(const std::string& path, const std::filesystem::path& base, const FileFinder& finder,
-    bool validate)
+    bool validate, std::optional<LoadedFile>* kept)
 {
     LoadFailure failure;
     try {
         FileReport report;
         {
-            NotedEntries noted = fileNamingTypes();
-            const SceneGraph graph = loadGraph(path, &failure, &noted);
-            report.findings = findInFile(graph, base, finder, &noted);
+            std::optional<LoadedFile> own;
+            std::optional<LoadedFile>& loaded = kept ? *kept : own;
+            if (!loaded) {
+                NotedEntries noted = fileNamingTypes();
+                SceneGraph read = loadGraph(path, &failure, &noted);
+                loaded.emplace(LoadedFile { std::move(read), std::move(noted) });
+            }
+            const SceneGraph& graph = loaded->graph;
+            report.findings = findInFile(graph, base, finder, &loaded->noted);
             if (validate) {
                 for (InconsistentNode& node : inconsistentNodes(graph)) {
                     Finding finding;

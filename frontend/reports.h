@@ -55,10 +55,20 @@ struct FileReport {
     std::optional<LoadError> error; // FormatError and Failed
 };
 
+// A graph loaded for its report, with what its load noted.
+struct LoadedFile {
+    NR2003::SceneGraph graph;
+    NR2003::NotedEntries noted;
+};
+
 // Loads `path` and reports on it, its referenced names resolved against
 // `base`. Never throws for a failed load: the failure is part of the result.
 // With `validate`, each inconsistent node is a finding too (check's alone).
+// With `kept`, a graph kept there is reported on instead of loading `path`,
+// and the graph loaded is kept there after the report: a caller that reports
+// on the same file again, once the files that it names are at hand, loads it
+// once.
 FileReport inspectFile(const std::string& path, const std::filesystem::path& base,
-    const FileFinder& finder = FileFinder::plain(), bool validate = false);
+    const FileFinder& finder = FileFinder::plain(), bool validate = false, std::optional<LoadedFile>* kept = nullptr);
 
 } // namespace meshprobe

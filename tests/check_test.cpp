@@ -146,6 +146,31 @@ TEST(Check, FilesCheckedApartMakeTheSameReport)
     EXPECT_NE(stopped.json.find("\"code\": \"MP5003\""), std::string::npos);
 }
 
+// A worker checks a track again once the files it opened are at hand, on the
+// graph kept from the first check: the names are looked for again, and the
+// file is not read again.
+TEST(Check, CheckedAgainOnTheGraphKept)
+{
+    const Mod mod;
+    const std::string track = mod.path("tracks/oval/oval.ptf");
+    const meshprobe::FileFinder finder(meshprobe::NameRule::Windows);
+    std::optional<meshprobe::LoadedFile> kept;
+    const meshprobe::CheckedFile first = meshprobe::checkOneFile(track, track, finder, false, {}, meshprobe::FailOn::Error, &kept);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_NE(first.text.find("gone.3do not found"), std::string::npos) << first.text;
+
+    writeFile(mod.top / "tracks/oval/gone.3do", objectWith("here.mip"));
+    const meshprobe::CheckedFile fresh = meshprobe::checkOneFile(track, track, meshprobe::NameRule::Windows);
+    EXPECT_EQ(fresh.text.find("gone.3do not found"), std::string::npos) << fresh.text;
+    // The file on disk is no longer a track: only the graph kept can give the fresh report.
+    writeFile(mod.top / "tracks/oval/oval.ptf", "not a track");
+    const meshprobe::FileFinder again(meshprobe::NameRule::Windows);
+    const meshprobe::CheckedFile second = meshprobe::checkOneFile(track, track, again, false, {}, meshprobe::FailOn::Error, &kept);
+    EXPECT_EQ(second.text, fresh.text);
+    EXPECT_EQ(second.json, fresh.json);
+    EXPECT_EQ(second.status, fresh.status);
+}
+
 TEST(Check, EachFileOnceUnderItsFirstPath)
 {
     const Mod mod;

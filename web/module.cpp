@@ -42,6 +42,11 @@ std::string entry; // of a file checked: its entry's fields of the view
 // once for each file that names something in it.
 std::unique_ptr<meshprobe::FileFinder> finders[2];
 
+// The graph of the file checked last, kept until the worker forgets it: a
+// check that opened files the worker did not hold yet is made again once
+// they are there, on the same graph (checkOne's `again`).
+std::optional<meshprobe::LoadedFile> kept;
+
 // The meshtool.toml in force for the set laid out, as check applies it: its
 // keys win over the page's choices, which stand in for the command line's
 // defaults here (the page has no command line).
@@ -212,8 +217,13 @@ EMSCRIPTEN_KEEPALIVE int configure(const char* paths, std::size_t size, int exac
 // and fail-on apply. Its member of the JSON report goes to the output, its
 // part of the text report to the error stream; returns its status (0 ok, 1
 // findings, 2 format error, 3 failed) with the bits that `packed` adds.
-EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact, int validate)
+// With `again` 1 the file is the one checked last, and the graph kept then
+// is checked again; the graph checked is kept until the next checkOne with
+// `again` 0, or forgetKept.
+EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact, int validate, int again)
 {
+    if (!again)
+        kept.reset();
     const std::string name(path, size);
     if (configured.names)
         exact = *configured.names == "exact";
@@ -222,8 +232,15 @@ EMSCRIPTEN_KEEPALIVE int checkOne(const char* path, std::size_t size, int exact,
     std::unique_ptr<meshprobe::FileFinder>& finder = finders[exact ? 1 : 0];
     if (!finder)
         finder = std::make_unique<meshprobe::FileFinder>(exact ? meshprobe::NameRule::Exact : meshprobe::NameRule::Windows);
-    meshprobe::CheckedFile file = meshprobe::checkOneFile(name, name, *finder, validate != 0, configured.filter, configured.failOn);
+    meshprobe::CheckedFile file
+        = meshprobe::checkOneFile(name, name, *finder, validate != 0, configured.filter, configured.failOn, &kept);
     return keep(file);
+}
+
+// Forgets the graph that checkOne kept.
+EMSCRIPTEN_KEEPALIVE void forgetKept()
+{
+    kept.reset();
 }
 
 // Forgets the listings of folders and the configuration: the files laid

@@ -412,10 +412,13 @@ async function checkAll(paths, given, read, names, validate) {
         ++checked;
         readAhead();
         const release = file ? hold(file, held) : () => {};
+        // A check made again, once the files it opened are here, checks the
+        // graph that the module kept from the first.
+        let again = 0;
         try {
-            parts.push(part(await complete(() =>
-                withBytes(utf8.encode(paths[i]), (at, length) => module._checkOne(at, length, exact, validate ? 1 : 0)),
-            holdFiles)));
+            parts.push(part(await complete(() => withBytes(utf8.encode(paths[i]),
+                (at, length) => module._checkOne(at, length, exact, validate ? 1 : 0, again++ ? 1 : 0)), holdFiles)));
+            module._forgetKept();
         } finally {
             release();
         }
