@@ -157,7 +157,7 @@ function setUp() {
     window.meshprobe.ready.then(
         () => {
             status.textContent = 'Ready: drops add up to one set.';
-            setTimeout(startPool, 0);
+            setTimeout(() => startPool(), 0);
         },
         (error) => { status.textContent = 'The checker could not start: ' + error.message; });
     const take = (files) => addToPage(files).catch(() => {});

@@ -154,28 +154,27 @@ function poolSize() {
     return Math.max(1, Math.min(navigator.hardwareConcurrency || 1, 8));
 }
 
+// Starts workers until the pool has `size`. The page starts them all before
+// a set is chosen: each takes a while to start its module, which a first
+// run then waited for.
+function startPool(size = poolSize()) {
+    while (pool.length < size)
+        pool.push(new Checker());
+}
+
 // Lays `set` out in as many workers as will check its `count` files, at
 // once: laying out thousands of files takes a worker a while, which is then
 // spent while the set is planned and configured.
 function layOut(set, count) {
     const size = Math.min(poolSize(), Math.max(1, count));
-    while (pool.length < size)
-        pool.push(new Checker());
+    startPool(size);
     for (const checker of pool.slice(0, size))
         checker.holding(set);
 }
 
-// Starts the pool's workers before a set is chosen: each takes a while to
-// start its module, which a first run then waited for.
-function startPool() {
-    while (pool.length < poolSize())
-        pool.push(new Checker());
-}
-
 // A worker of the pool with `set` laid out, for what is asked of the whole set.
 function workerFor(set) {
-    if (!pool.length)
-        pool.push(new Checker());
+    startPool(1);
     return pool[0].holding(set);
 }
 
@@ -300,8 +299,7 @@ async function checkOnPool(set, paths, onParts, names, validate) {
     const rank = (path) => (set.kinds.get(path) === 2 ? 0 : 1);
     const queue = paths.slice().sort((a, b) => rank(a) - rank(b));
     const size = Math.min(poolSize(), Math.max(1, queue.length));
-    while (pool.length < size)
-        pool.push(new Checker());
+    startPool(size);
     state.run = RunState.Checking;
     const reads = new ReadAhead(set, queue, () => state.run === RunState.Checking);
     reading = reads;
